@@ -1,0 +1,64 @@
+// The adapter's state file: created in the power-on state on first use,
+// validated on every open, mapped shared so that every process attached to
+// it sees one card.  Role locks (driver, recorder, monitor) are open-file-
+// description locks, so the kernel drops them when their holder dies.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace vga {
+
+struct SharedState;
+
+enum class Clock : unsigned char { Virtual = 0, Paced = 1, Live = 2 };
+std::optional<Clock> parse_clock(std::string_view name);
+const char* clock_name(Clock clock);
+
+class AdapterError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// $VGA_ADAPTER, else $XDG_RUNTIME_DIR/vga-adapter, else /tmp/vga-adapter-UID.
+std::filesystem::path default_adapter_path();
+
+enum class Role : int { Driver = 0, Recorder = 1, Monitor = 2 };
+
+class AdapterFile {
+public:
+    // Opens the adapter at `path`, creating it (power-on state) when it is
+    // missing or empty.  Throws AdapterError naming the path when the file
+    // is not an adapter of this version.
+    static AdapterFile open(const std::filesystem::path& path);
+    // Puts the adapter at `path` into the power-on state, creating it when
+    // missing.  Refuses (AdapterError) while a program drives it.
+    static AdapterFile reset(const std::filesystem::path& path);
+
+    AdapterFile(AdapterFile&& other) noexcept;
+    AdapterFile& operator=(AdapterFile&& other) noexcept;
+    AdapterFile(const AdapterFile&) = delete;
+    AdapterFile& operator=(const AdapterFile&) = delete;
+    ~AdapterFile();
+
+    SharedState& state() { return *state_; }
+    const SharedState& state() const { return *state_; }
+    const std::filesystem::path& path() const { return path_; }
+    int fd() const { return fd_; }
+
+    // Takes the role's lock without waiting; false when another holds it.
+    bool try_lock(Role role);
+    void unlock(Role role);
+    // True when some other open of the file holds the role's lock.
+    bool held_elsewhere(Role role) const;
+
+private:
+    AdapterFile(std::filesystem::path path, int fd, SharedState* state);
+    std::filesystem::path path_;
+    int fd_ = -1;
+    SharedState* state_ = nullptr;
+};
+
+}  // namespace vga

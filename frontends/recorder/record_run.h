@@ -1,0 +1,24 @@
+// Runs a command attached to an adapter and hands every frame it shows to a
+// sink, then one more frame when the display changed after the last retrace.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "adapter_file.h"
+#include "frame_sink.h"
+
+namespace vga {
+
+struct RunOptions {
+    std::vector<std::string> argv;  // the command and its arguments
+    // Called after each frame reaches the sink (frames so far); for progress.
+    std::function<void(std::uint64_t)> on_frame;
+};
+
+// Returns the command's exit status (128 + signal when it was killed).
+// Throws std::runtime_error when the command cannot be started.
+int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink);
+
+}  // namespace vga

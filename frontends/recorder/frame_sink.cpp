@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "gif_sink.h"
 #include "png_sinks.h"
+#include "video_sink.h"
 
 namespace vga {
 
@@ -19,8 +21,10 @@ std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target) {
     if (names_folder(target)) return std::make_unique<PngFolderSink>(target);
     const std::string ending = target.extension().string();
     if (ending == ".png") return std::make_unique<LastPngSink>(target);
+    if (ending == ".gif") return std::make_unique<GifSink>(target);
+    if (is_video_ending(ending)) return std::make_unique<VideoSink>(target);
     throw std::runtime_error("cannot record to " + target.string() + ": unknown ending '" + ending +
-                             "' (use a folder/ or .png)");
+                             "' (use a folder/, .png, .gif, .mp4, .webm, .mkv or .avi)");
 }
 
 }  // namespace vga

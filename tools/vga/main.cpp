@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     vga::cli::add_state_command(app, status);
     vga::cli::add_shot_command(app, status);
     vga::cli::add_reset_command(app, status);
+    vga::cli::add_monitor_command(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,141 @@
+#include "monitor.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "adapter_file.h"
+#include "frame_stream.h"
+#include "screenshot.h"
+
+namespace vga {
+namespace {
+
+using std::chrono::milliseconds;
+
+// How long to sleep between looks while a driver runs but shows no frame,
+// and while nothing drives the adapter (events wake the window earlier).
+constexpr milliseconds kFrameWait{20};
+constexpr int kIdleWaitMs = 50;
+
+std::string mode_name(std::uint8_t mode) {
+    if (mode == kModeGraphics) return "mode 13h";
+    if (mode == kModeText) return "text mode 3";
+    char name[32];
+    std::snprintf(name, sizeof name, "mode %02Xh (not shown)", mode);
+    return name;
+}
+
+class Monitor {
+  public:
+    Monitor(AdapterFile& adapter, const MonitorOptions& options)
+        : adapter_(adapter),
+          options_(options),
+          reader_(adapter, FrameReader::Mode::Follow),
+          window_(options.window) {}
+
+    int run() {
+        if (!adapter_.try_lock(Role::Monitor))
+            std::fprintf(stderr, "vga monitor: another monitor also shows %s\n",
+                         adapter_.path().c_str());
+        present(snapshot(adapter_.state()));
+        while (running_) {
+            SDL_Event event;
+            while (running_ && SDL_PollEvent(&event)) handle(event);
+            if (!running_) break;
+            if (adapter_.lock_held(Role::Driver)) {
+                if (auto frame = reader_.next(kFrameWait)) present_newest(std::move(*frame));
+            } else {
+                // The program ended: show the frames it left, then the
+                // display as it stands, which may have changed after the
+                // last retrace.
+                if (auto frame = reader_.next(milliseconds(0))) {
+                    present_newest(std::move(*frame));
+                    continue;
+                }
+                Frame now = snapshot(adapter_.state());
+                if (!(now == shown_)) present(std::move(now));
+                if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) handle(event);
+            }
+        }
+        if (options_.stats)
+            std::fprintf(stderr, "vga monitor: presented %llu frames, skipped %llu (%s renderer)\n",
+                         static_cast<unsigned long long>(presented_),
+                         static_cast<unsigned long long>(skipped_),
+                         window_.renderer_name().c_str());
+        return 0;
+    }
+
+  private:
+    // Frames that arrived while the last one was being presented are
+    // skipped in favour of the newest, so a slow display drops evenly.
+    void present_newest(Frame frame) {
+        while (auto newer = reader_.next(milliseconds(0))) frame = std::move(*newer);
+        if (last_number_ != 0 && frame.number > last_number_ + 1)
+            skipped_ += frame.number - last_number_ - 1;
+        last_number_ = frame.number;
+        ++presented_;
+        present(std::move(frame));
+    }
+
+    void present(Frame frame) {
+        shown_ = std::move(frame);
+        window_.show(screen_picture(shown_));
+        window_.set_title("vga monitor: " + mode_name(shown_.mode) + ", frame " +
+                          std::to_string(shown_.number));
+    }
+
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                running_ = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    window_.redraw();
+                break;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode key = event.key.keysym.sym;
+                const bool alt = event.key.keysym.mod & KMOD_ALT;
+                if (key == SDLK_ESCAPE) running_ = false;
+                if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
+                    window_.toggle_fullscreen();
+                if (key == SDLK_F12 && !event.key.repeat) screenshot();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void screenshot() {
+        try {
+            const auto path = save_screenshot(shown_, std::filesystem::current_path());
+            std::fprintf(stderr, "vga monitor: screenshot saved to %s\n", path.c_str());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "vga monitor: %s\n", error.what());
+        }
+    }
+
+    AdapterFile& adapter_;
+    const MonitorOptions& options_;
+    FrameReader reader_;
+    MonitorWindow window_;
+    Frame shown_;
+    bool running_ = true;
+    std::uint64_t last_number_ = 0;
+    std::uint64_t presented_ = 0;
+    std::uint64_t skipped_ = 0;
+};
+
+}  // namespace
+
+int run_monitor(const MonitorOptions& options) {
+    AdapterFile adapter = AdapterFile::open(options.adapter);
+    return Monitor(adapter, options).run();
+}
+
+}  // namespace vga

@@ -1,0 +1,57 @@
+// The monitor's SDL window: shows one ScreenPicture at a time with sharp
+// scaling (display_layout.h), optional scanlines, fullscreen on demand.
+// Works with any SDL renderer, the software one included.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "display_layout.h"
+#include "screen_picture.h"
+
+namespace vga {
+
+struct WindowOptions {
+    Aspect aspect = Aspect::FourThree;
+    bool scanlines = false;
+    bool fullscreen = false;
+    int width = 0;  // 0: a whole multiple of 320x240 (or 320x200) that suits the display
+    int height = 0;
+};
+
+class MonitorWindow {
+  public:
+    // Throws std::runtime_error with SDL's reason when no window can be made.
+    explicit MonitorWindow(const WindowOptions& options);
+    ~MonitorWindow();
+    MonitorWindow(const MonitorWindow&) = delete;
+    MonitorWindow& operator=(const MonitorWindow&) = delete;
+
+    void show(const ScreenPicture& picture);  // uploads and presents
+    void redraw();                            // presents the last picture again
+    void toggle_fullscreen();
+    void set_title(const std::string& title);
+    std::string renderer_name() const;
+
+  private:
+    template <typename T, void (*Destroy)(T*)>
+    struct Deleter {
+        void operator()(T* p) const { Destroy(p); }
+    };
+    using Texture = std::unique_ptr<SDL_Texture, Deleter<SDL_Texture, SDL_DestroyTexture>>;
+
+    void draw_scanlines(const DisplayLayout& layout);
+    SDL_Texture* enlarged(const DisplayLayout& layout);
+
+    WindowOptions options_;
+    std::unique_ptr<SDL_Window, Deleter<SDL_Window, SDL_DestroyWindow>> window_;
+    std::unique_ptr<SDL_Renderer, Deleter<SDL_Renderer, SDL_DestroyRenderer>> renderer_;
+    Texture picture_;   // the screen as it is, picture_w_ x picture_h_
+    Texture enlarged_;  // after the whole-factor enlargement
+    int picture_w_ = 0, picture_h_ = 0;
+    int enlarged_w_ = 0, enlarged_h_ = 0;
+};
+
+}  // namespace vga

@@ -1,0 +1,24 @@
+// What the monitor puts on screen for a frame, as 32-bit XRGB pixels: the
+// 320x200 graphics screen through its palette, or the 80x25 text screen at
+// 720x400 (9x16 cells) in the 16 text colours the DAC holds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frame.h"
+
+namespace vga {
+
+struct ScreenPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> xrgb;  // width * height, rows top first
+};
+
+inline constexpr int kTextScreenWidth = 720;
+inline constexpr int kTextScreenHeight = 400;
+
+ScreenPicture screen_picture(const Frame& frame);
+
+}  // namespace vga

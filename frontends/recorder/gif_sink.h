@@ -1,0 +1,48 @@
+// Animated GIF recording: every shown frame with its own 256-colour table,
+// pixels exact, LZW-compressed (lossless).  GIF delays count centiseconds and
+// browsers stretch any delay under 2 cs, so the 70.086 Hz retraces are laid
+// on a 2 cs grid: a frame is kept when it is the first to begin in its 2 cs
+// slot, and the others (2 of every 7) are dropped, except the last frame,
+// which shows what the run ended on.  Kept frames that look the same as the
+// one before only lengthen its delay.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "frame.h"
+#include "frame_sink.h"
+
+struct GifFileType;
+
+namespace vga {
+
+// The 2 cs slot in which retrace `index` (0 for the first) of a recording
+// begins; a frame is kept when its slot differs from its predecessor's.
+std::uint64_t gif_slot(std::uint64_t index);
+
+class GifSink : public FrameSink {
+  public:
+    explicit GifSink(const std::filesystem::path& target);
+    void add(const Frame& frame) override;
+    void finish() override;
+
+  private:
+    void keep(const Frame& frame);
+    void write_pending();
+    [[noreturn]] void fail(int error) const;
+
+    struct GifCloser {
+        void operator()(GifFileType* gif) const;
+    };
+    std::filesystem::path target_;
+    std::unique_ptr<GifFileType, GifCloser> gif_;
+    std::uint64_t frames_ = 0;
+    std::optional<IndexedImage> pending_;  // kept, waiting for its delay
+    unsigned pending_slots_ = 0;           // 2 cs slots it covers so far
+    std::optional<Frame> dropped_last_;    // the latest frame, when it was dropped
+};
+
+}  // namespace vga

@@ -1,0 +1,40 @@
+// A child process fed through its standard input, for encoders run as
+// command-line tools.  The program is searched on PATH and started without
+// a shell; it inherits only the standard streams.
+#pragma once
+
+#include <sys/types.h>
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vga {
+
+class ProgramMissing : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class PipedProcess {
+  public:
+    // Throws ProgramMissing when argv[0] is not found on PATH.
+    explicit PipedProcess(const std::vector<std::string>& argv);
+    ~PipedProcess();  // closes its input and waits, when finish() was not called
+    PipedProcess(const PipedProcess&) = delete;
+    PipedProcess& operator=(const PipedProcess&) = delete;
+
+    // Throws std::runtime_error when the process stopped reading.
+    void write(std::span<const unsigned char> bytes);
+    // Closes its input and waits; the exit status, 128 + signal if killed.
+    int finish();
+
+  private:
+    std::string name_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int status_ = 0;
+};
+
+}  // namespace vga

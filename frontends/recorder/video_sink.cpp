@@ -1,0 +1,83 @@
+#include "video_sink.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vga {
+namespace {
+
+struct VideoFormat {
+    std::string_view ending;
+    std::vector<std::string> encoder_args;  // between the input and the target
+};
+
+// 5x6 nearest-neighbour: 320x200 becomes 1600x1200, square pixels at 4:3.
+const char* const kSharpScale = "scale=1600:1200:flags=neighbor,format=yuv420p";
+
+const std::array<VideoFormat, 4>& formats() {
+    static const std::array<VideoFormat, 4> table{{
+        {".mp4",
+         {"-vf", kSharpScale, "-c:v", "libx264", "-preset", "medium", "-crf", "18",
+          "-video_track_timescale", "70086", "-movflags", "+faststart"}},
+        {".webm",
+         {"-vf", kSharpScale, "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
+          "-cpu-used", "4", "-row-mt", "1"}},
+        {".mkv", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-aspect", "4:3"}},
+        {".avi", {"-c:v", "utvideo", "-pix_fmt", "gbrp", "-aspect", "4:3"}},
+    }};
+    return table;
+}
+
+const VideoFormat* format_for(std::string_view ending) {
+    for (const VideoFormat& format : formats())
+        if (format.ending == ending) return &format;
+    return nullptr;
+}
+
+}  // namespace
+
+bool is_video_ending(std::string_view ending) { return format_for(ending) != nullptr; }
+
+VideoSink::VideoSink(const std::filesystem::path& target) : target_(target) {
+    const VideoFormat* format = format_for(target.extension().string());
+    if (!format) throw std::invalid_argument(target.string() + ": not a video ending");
+    std::vector<std::string> argv{"ffmpeg",        "-hide_banner", "-loglevel",   "error",
+                                  "-nostdin",      "-y",           "-f",          "rawvideo",
+                                  "-pixel_format", "rgb24",        "-video_size", "320x200",
+                                  "-framerate",    "70086/1000",   "-i",          "pipe:0"};
+    argv.insert(argv.end(), format->encoder_args.begin(), format->encoder_args.end());
+    // "file:" keeps ffmpeg from reading a target such as "-x.mp4" as an
+    // option or "name:x.mp4" as a protocol.
+    argv.push_back("file:" + std::filesystem::absolute(target).string());
+    try {
+        ffmpeg_ = std::make_unique<PipedProcess>(argv);
+    } catch (const ProgramMissing& missing) {
+        throw std::runtime_error("cannot record " + target.string() + ": " + missing.what());
+    }
+}
+
+void VideoSink::add(const Frame& frame) {
+    const IndexedImage image = render(frame);
+    std::array<unsigned char, kPixelBytes * 3> rgb;
+    for (int i = 0; i < kPixelBytes; ++i)
+        std::copy_n(&image.rgb[3 * image.index[i]], 3, &rgb[3 * i]);
+    try {
+        ffmpeg_->write(rgb);
+    } catch (const std::runtime_error& error) {
+        const int status = ffmpeg_->finish();
+        throw std::runtime_error("cannot record " + target_.string() + ": " + error.what() +
+                                 " (exit status " + std::to_string(status) + ")");
+    }
+}
+
+void VideoSink::finish() {
+    const int status = ffmpeg_->finish();
+    if (status != 0)
+        throw std::runtime_error("ffmpeg failed writing " + target_.string() + " (exit status " +
+                                 std::to_string(status) + ")");
+}
+
+}  // namespace vga

@@ -1,0 +1,32 @@
+// Video recording through the ffmpeg command-line tool: raw RGB frames at
+// 70.086 fps go down a pipe.  Shared formats (.mp4, .webm) are scaled with
+// sharp pixels to 1600x1200 (each pixel 5 wide, 6 tall: exact 4:3);
+// archive formats (.mkv, .avi) keep 320x200 losslessly, marked 4:3.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "frame_sink.h"
+#include "piped_process.h"
+
+namespace vga {
+
+// True for the endings VideoSink writes (".mp4", ".webm", ".mkv", ".avi").
+bool is_video_ending(std::string_view ending);
+
+class VideoSink : public FrameSink {
+  public:
+    // Throws std::runtime_error naming the target and ffmpeg when ffmpeg is
+    // not installed, std::invalid_argument for an ending it does not write.
+    explicit VideoSink(const std::filesystem::path& target);
+    void add(const Frame& frame) override;
+    void finish() override;
+
+  private:
+    std::filesystem::path target_;
+    std::unique_ptr<PipedProcess> ffmpeg_;
+};
+
+}  // namespace vga

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "auto_monitor.h"
 #include "machine.h"
 #include "shared_state.h"
 
@@ -62,6 +63,7 @@ struct Connection {
         }
         // Sleeps for a retrace should end when it is due, not a timer slack later.
         prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+        vga::open_monitor_if_wanted(file);
     }
 };
 

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "adapter_file.h"
+#include "auto_monitor.h"
 #include "commands.h"
 #include "frame_sink.h"
+#include "progress_line.h"
 #include "record_run.h"
 #include "shared_state.h"
 #include "temp_adapter.h"
@@ -18,6 +20,7 @@ struct RunArgs {
     std::string adapter;
     std::string clock;
     std::string record;
+    bool window = false;
     std::vector<std::string> command;
 };
 
@@ -35,15 +38,21 @@ int run(const RunArgs& args, std::vector<std::string> command) {
     // A fresh adapter recording headless runs as fast as it can; otherwise
     // real time.  A named adapter keeps its clock unless told.
     std::optional<Clock> clock = parse_clock(args.clock);
-    if (!clock && temp) clock = args.record.empty() ? Clock::Paced : Clock::Virtual;
+    if (!clock && temp) clock = args.record.empty() || args.window ? Clock::Paced : Clock::Virtual;
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
+    if (args.window && !adapter.lock_held(Role::Monitor) &&
+        !launch_monitor(adapter, std::chrono::seconds(5)))
+        std::fprintf(stderr, "vga: --window: no monitor window came up; running without\n");
 
     std::unique_ptr<FrameSink> sink;
     if (!args.record.empty()) sink = make_sink(args.record);
 
     RunOptions options;
     options.argv = std::move(command);
+    ProgressLine progress = ProgressLine::for_stderr(args.record);
+    if (sink) options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
     const int status = record_run(adapter, options, sink.get());
+    progress.finish();
     if (sink) std::fprintf(stderr, "vga: recorded to %s\n", args.record.c_str());
     return status;
 }
@@ -61,8 +70,12 @@ void add_run_command(CLI::App& app, int& status) {
                     "live (follows the wall clock); default virtual when recording a fresh "
                     "adapter, else paced")
         ->check(CLI::IsMember({"virtual", "paced", "live"}));
-    cmd->add_option("--record", opt->record,
-                    "record every frame: DIR/ (numbered PNGs) or FILE.png (the last frame)");
+    cmd->add_option(
+        "--record", opt->record,
+        "record every frame: DIR/ (numbered PNGs), FILE.png (the last frame), FILE.gif, "
+        "FILE.mp4 or FILE.webm (1600x1200), FILE.mkv or FILE.avi (lossless)");
+    cmd->add_flag("--window", opt->window,
+                  "show the run in a monitor window (clock paced unless --clock says otherwise)");
     cmd->add_option("command", opt->command, "the command and its arguments, after --");
     // Everything from the command on is the command's, dashes and all.
     cmd->prefix_command();

@@ -1,0 +1,102 @@
+// A viewer run recorded through the sinks as `vga run --record` does it, and
+// the files read back by decoders that are not ours.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "adapter_file.h"
+#include "gif_sink.h"
+#include "process_output.h"
+#include "record_run.h"
+#include "shared_state.h"
+#include "video_sink.h"
+
+namespace vga {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Hands every frame to several sinks and keeps a copy.
+class TeeSink : public FrameSink {
+  public:
+    explicit TeeSink(std::vector<FrameSink*> sinks) : sinks_(std::move(sinks)) {}
+    void add(const Frame& frame) override {
+        frames.push_back(frame);
+        for (FrameSink* sink : sinks_) sink->add(frame);
+    }
+    void finish() override {
+        for (FrameSink* sink : sinks_) sink->finish();
+    }
+    std::vector<Frame> frames;
+
+  private:
+    std::vector<FrameSink*> sinks_;
+};
+
+// A picture file: 128-byte header, 256 RGB entries of 8 bits, 64,000 pixels.
+void write_picture(const fs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(128, '\0');
+    for (int i = 0; i < 256; ++i) out << char(i) << char(255 - i) << char((i * 37) & 255);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) out << char((x / 4 + y * 3) & 255);
+}
+
+TEST(RecordDemo, GifGivesBackTheShownColoursAndMp4HasEveryFrameAt70086Fps) {
+    if (!testing::have_program("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const fs::path dir = fs::temp_directory_path() / ("record-demo-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    write_picture(dir / "pic.img");
+    AdapterFile adapter = AdapterFile::open(dir / "adapter");
+    adapter.state().clock = static_cast<std::uint8_t>(Clock::Virtual);
+
+    GifSink gif(dir / "demo.gif");
+    VideoSink mp4(dir / "demo.mp4");
+    TeeSink tee({&gif, &mp4});
+    RunOptions options;
+    options.argv = {GETPIC, (dir / "pic.img").string(), "12", "5", "12", "0"};
+    ASSERT_EQ(record_run(adapter, options, &tee), 0);
+    const std::vector<Frame>& frames = tee.frames;
+    ASSERT_GT(frames.size(), 25u);
+
+    // Which frames the GIF keeps: first in each 2 cs slot, the last always,
+    // and a kept frame that looks like the kept one before merges into it.
+    std::vector<std::size_t> images;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const bool first_in_slot = i == 0 || gif_slot(i) != gif_slot(i - 1);
+        if (!first_in_slot && i + 1 != frames.size()) continue;
+        if (!images.empty() && frames[images.back()] == frames[i]) continue;
+        images.push_back(i);
+    }
+    int error = 0;
+    GifFileType* decoded = DGifOpenFileName((dir / "demo.gif").c_str(), &error);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(DGifSlurp(decoded), GIF_OK);
+    ASSERT_EQ(static_cast<std::size_t>(decoded->ImageCount), images.size());
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const IndexedImage shown = render(frames[images[k]]);
+        const SavedImage& image = decoded->SavedImages[k];
+        const GifColorType* colours = image.ImageDesc.ColorMap->Colors;
+        int wrong = 0;
+        for (int p = 0; p < kPixelBytes; ++p) {
+            const GifColorType c = colours[image.RasterBits[p]];
+            const std::uint8_t* want = &shown.rgb[3 * shown.index[p]];
+            if (c.Red != want[0] || c.Green != want[1] || c.Blue != want[2]) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "image " << k << " (frame " << images[k] << ")";
+    }
+    DGifCloseFile(decoded, &error);
+
+    EXPECT_EQ(
+        testing::run_output("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                            "stream=r_frame_rate,nb_read_frames -of csv=p=0 '" +
+                            (dir / "demo.mp4").string() + "'"),
+        "35043/500," + std::to_string(frames.size()) + "\n");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vga

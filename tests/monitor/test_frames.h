@@ -1,0 +1,28 @@
+// Small frames with something to tell them apart, for the recorder and
+// window tests.
+#pragma once
+
+#include <cstdint>
+
+#include "frame.h"
+
+namespace vga::testing {
+
+// Mode 13h; pixel (x, y) holds index (x + y + seed) % 256 masked by nothing,
+// and entry i of the palette is a colour that depends on i and seed.
+inline Frame pattern_frame(int seed, std::uint64_t number = 1) {
+    Frame frame;
+    frame.number = number;
+    frame.mode = kModeGraphics;
+    for (int i = 0; i < 256; ++i) {
+        frame.dac[3 * i] = static_cast<std::uint8_t>((i + seed) & 63);
+        frame.dac[3 * i + 1] = static_cast<std::uint8_t>((i / 4 + 3 * seed) & 63);
+        frame.dac[3 * i + 2] = static_cast<std::uint8_t>((63 - i + seed * 7) & 63);
+    }
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            frame.pixels[y * kWidth + x] = static_cast<std::uint8_t>(x + y + seed);
+    return frame;
+}
+
+}  // namespace vga::testing

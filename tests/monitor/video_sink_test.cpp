@@ -1,0 +1,106 @@
+#include "video_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "process_output.h"
+#include "test_frames.h"
+
+namespace vga {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_output;
+
+class VideoSinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!testing::have_program("ffmpeg") || !testing::have_program("ffprobe"))
+            GTEST_SKIP() << "ffmpeg is not installed";
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::vector<Frame> record(const fs::path& target, int count) {
+        std::vector<Frame> frames;
+        VideoSink sink(target);
+        for (int i = 0; i < count; ++i) {
+            frames.push_back(testing::pattern_frame(i * 5, i + 1));
+            sink.add(frames.back());
+        }
+        sink.finish();
+        return frames;
+    }
+
+    std::string probe(const fs::path& file, const std::string& entries) {
+        return run_output("ffprobe -v error -select_streams v:0 -count_frames -show_entries " +
+                          entries + " -of default=noprint_wrappers=1 '" + file.string() + "'");
+    }
+
+    fs::path dir_ = fs::temp_directory_path() / ("video-sink-" + std::to_string(getpid()));
+};
+
+TEST_F(VideoSinkTest, ArchiveFormatsGiveBackEveryFrameExactlyAt4By3) {
+    for (const char* ending : {".mkv", ".avi"}) {
+        SCOPED_TRACE(ending);
+        const fs::path target = dir_ / (std::string("run") + ending);
+        const auto frames = record(target, 12);
+        EXPECT_EQ(probe(target, "stream=width,height,display_aspect_ratio,nb_read_frames"),
+                  "width=320\nheight=200\ndisplay_aspect_ratio=4:3\nnb_read_frames=12\n");
+        const std::string rgb =
+            run_output("ffmpeg -v error -i '" + target.string() + "' -f rawvideo -pix_fmt rgb24 -");
+        ASSERT_EQ(rgb.size(), frames.size() * kPixelBytes * 3);
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            const IndexedImage image = render(frames[f]);
+            int wrong = 0;
+            for (int i = 0; i < kPixelBytes * 3; ++i)
+                if (static_cast<std::uint8_t>(rgb[f * kPixelBytes * 3 + i]) !=
+                    image.rgb[3 * image.index[i / 3] + i % 3])
+                    ++wrong;
+            EXPECT_EQ(wrong, 0) << "frame " << f;
+        }
+    }
+}
+
+TEST_F(VideoSinkTest, SharedFormatsPlayAt70086FpsIn1600By1200) {
+    // WebM counts time in milliseconds, so its rate is 70.086 rounded there.
+    for (const auto& [ending, tolerance] : {std::pair{".mp4", 1e-9}, {".webm", 1e-3}}) {
+        SCOPED_TRACE(ending);
+        const fs::path target = dir_ / (std::string("run") + ending);
+        record(target, 20);
+        EXPECT_EQ(probe(target, "stream=width,height,nb_read_frames"),
+                  "width=1600\nheight=1200\nnb_read_frames=20\n");
+        const std::string rate = probe(target, "stream=r_frame_rate");
+        long numerator = 0, denominator = 0;
+        ASSERT_EQ(std::sscanf(rate.c_str(), "r_frame_rate=%ld/%ld", &numerator, &denominator), 2)
+            << rate;
+        EXPECT_NEAR(static_cast<double>(numerator) / denominator, 70.086, tolerance) << rate;
+    }
+}
+
+TEST_F(VideoSinkTest, ATargetThatLooksLikeAnOptionIsStillAFile) {
+    const fs::path target = dir_ / "-y.mkv";
+    record(target, 1);
+    EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(VideoSinkTest, MissingFfmpegIsNamed) {
+    const char* old_path = std::getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    setenv("PATH", dir_.c_str(), 1);
+    try {
+        VideoSink sink(dir_ / "x.mp4");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("ffmpeg"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("x.mp4"), std::string::npos) << error.what();
+    }
+    setenv("PATH", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace vga

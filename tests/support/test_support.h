@@ -47,6 +47,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     AdapterFile& file() { return file_; }
     SharedState& state() { return file_.state(); }
+    const SharedState& state() const { return file_.state(); }
 
     // Runs argv attached to this adapter; every frame is kept, or handed to
     // `each` instead when given.

@@ -126,7 +126,8 @@ TEST(AdapterFileTest, ARecorderTakesEveryFrameAndADeadOneReleasesTheDriver) {
     }
     // With the recorder gone, retraces no longer wait for it.
     for (int i = 0; i < 3 * kRingSlots; ++i) machine.in(0x3DA);
-    EXPECT_EQ(frame_count(adapter.state()), static_cast<std::uint64_t>(kRingSlots + 3 * kRingSlots / 2));
+    EXPECT_EQ(frame_count(adapter.state()),
+              static_cast<std::uint64_t>(kRingSlots + 3 * kRingSlots / 2));
 }
 
 }  // namespace

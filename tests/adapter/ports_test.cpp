@@ -12,7 +12,7 @@ namespace vga::test {
 namespace {
 
 class PortsTest : public ::testing::Test {
-protected:
+  protected:
     void set_mode(std::uint16_t ax) {
         Registers r;
         r.ax = ax;
@@ -122,7 +122,7 @@ TEST_F(PortsTest, AFrameIsTheScreenAsTheRetraceBeganIt) {
     for (std::uint8_t v : {1, 2, 3}) machine_.out(0x3C9, v);
     adapter_.state().memory[5] = 1;
     machine_.in(0x3DA);
-    machine_.in(0x3DA);  // retrace 1 begins
+    machine_.in(0x3DA);              // retrace 1 begins
     adapter_.state().memory[5] = 2;  // shows from the next frame on
     const Frame now = snapshot(adapter_.state());
     const SharedState& s = adapter_.state();

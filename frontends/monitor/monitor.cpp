@@ -19,6 +19,7 @@ using std::chrono::milliseconds;
 // and while nothing drives the adapter (events wake the window earlier).
 constexpr milliseconds kFrameWait{20};
 constexpr int kIdleWaitMs = 50;
+constexpr auto kTitleEvery = std::chrono::milliseconds(100);
 
 std::string mode_name(std::uint8_t mode) {
     if (mode == kModeGraphics) return "mode 13h";
@@ -57,12 +58,17 @@ class Monitor {
                 }
                 Frame now = snapshot(adapter_.state());
                 if (!(now == shown_)) present(std::move(now));
+                shown_.number = now.number;
+                update_title(true);
                 if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) handle(event);
             }
         }
         if (options_.stats)
-            std::fprintf(stderr, "vga monitor: presented %llu frames, skipped %llu (%s renderer)\n",
+            std::fprintf(stderr,
+                         "vga monitor: presented %llu frames (%llu drawn, the rest unchanged), "
+                         "skipped %llu (%s renderer)\n",
                          static_cast<unsigned long long>(presented_),
+                         static_cast<unsigned long long>(drawn_count_),
                          static_cast<unsigned long long>(skipped_),
                          window_.renderer_name().c_str());
         return 0;
@@ -80,11 +86,28 @@ class Monitor {
         present(std::move(frame));
     }
 
+    // A frame that looks like the one on screen needs no drawing.
     void present(Frame frame) {
+        const bool same = frame == shown_ && drawn_;
         shown_ = std::move(frame);
-        window_.show(screen_picture(shown_));
+        if (!same) {
+            window_.show(screen_picture(shown_));
+            ++drawn_count_;
+        }
+        drawn_ = true;
+        update_title(false);
+    }
+
+    // At most ten times a second while frames stream in; `now` when idle.
+    void update_title(bool now) {
+        const auto time = std::chrono::steady_clock::now();
+        if (shown_.number == titled_number_ && shown_.mode == titled_mode_) return;
+        if (!now && time - titled_at_ < kTitleEvery) return;
         window_.set_title("vga monitor: " + mode_name(shown_.mode) + ", frame " +
                           std::to_string(shown_.number));
+        titled_number_ = shown_.number;
+        titled_mode_ = shown_.mode;
+        titled_at_ = time;
     }
 
     void handle(const SDL_Event& event) {
@@ -125,9 +148,14 @@ class Monitor {
     FrameReader reader_;
     MonitorWindow window_;
     Frame shown_;
+    bool drawn_ = false;
+    std::uint64_t titled_number_ = ~std::uint64_t{0};
+    std::uint8_t titled_mode_ = 0;
+    std::chrono::steady_clock::time_point titled_at_{};
     bool running_ = true;
     std::uint64_t last_number_ = 0;
     std::uint64_t presented_ = 0;
+    std::uint64_t drawn_count_ = 0;
     std::uint64_t skipped_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "monitor_window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +23,21 @@ void default_size(Aspect aspect, int& width, int& height) {
     height = base_h * k;
 }
 
+// An OpenGL that draws on the CPU (as under Xvfb) costs far more than
+// SDL's own software renderer.  Asks the renderer's current GL context.
+bool gl_on_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const char* name =
+        get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer"));
+}
+
 }  // namespace
 
 MonitorWindow::MonitorWindow(const WindowOptions& options) : options_(options) {
@@ -33,15 +49,31 @@ MonitorWindow::MonitorWindow(const WindowOptions& options) : options_(options) {
     window_.reset(SDL_CreateWindow("vga monitor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, flags));
     if (!window_) sdl_failure("cannot open a window");
-    // An accelerated renderer paced by the display's refresh where there is
-    // one; SDL's software renderer everywhere else (no OpenGL needed).
+    create_renderer();
+}
+
+// A GPU renderer paced by the display's refresh where there is one; SDL's
+// software renderer, drawing straight into the window, everywhere else.
+// SDL_RENDER_DRIVER, when set, decides alone.
+void MonitorWindow::create_renderer() {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool explicit_choice = chosen && *chosen;
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (renderer_ && !explicit_choice && gl_on_cpu(renderer_.get())) renderer_.reset();
+    if (!renderer_) {
+        // Else SDL would show the software renderer's window through OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
     if (!renderer_) sdl_failure("cannot draw in the window");
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_.get(), &info);
+    gpu_ = !(info.flags & SDL_RENDERER_SOFTWARE) && SDL_RenderTargetSupported(renderer_.get());
 }
 
 MonitorWindow::~MonitorWindow() {
+    scaled_.reset();
     enlarged_.reset();
     picture_.reset();
     renderer_.reset();
@@ -66,30 +98,36 @@ void MonitorWindow::toggle_fullscreen() {
 }
 
 void MonitorWindow::show(const ScreenPicture& picture) {
-    if (!picture_ || picture.width != picture_w_ || picture.height != picture_h_) {
-        picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                         picture.height));
-        if (!picture_) sdl_failure("cannot create the screen texture");
-        SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
-        picture_w_ = picture.width;
-        picture_h_ = picture.height;
+    const bool resized = picture.width != shown_.width || picture.height != shown_.height;
+    shown_ = picture;
+    if (resized) {
+        picture_.reset();
         enlarged_.reset();
+        scaler_.reset();
     }
-    SDL_UpdateTexture(picture_.get(), nullptr, picture.xrgb.data(),
-                      picture.width * static_cast<int>(sizeof(std::uint32_t)));
+    if (gpu_) {
+        if (!picture_) {
+            picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                             SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                             picture.height));
+            if (!picture_) sdl_failure("cannot create the screen texture");
+            SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
+        }
+        SDL_UpdateTexture(picture_.get(), nullptr, picture.xrgb.data(),
+                          picture.width * static_cast<int>(sizeof(std::uint32_t)));
+    }
     redraw();
 }
 
-// The picture enlarged by whole factors, kept while the layout holds; null
-// when the renderer cannot draw into textures.
-SDL_Texture* MonitorWindow::enlarged(const DisplayLayout& layout) {
-    if (!SDL_RenderTargetSupported(renderer_.get())) return nullptr;
+// Nearest neighbour into a texture of the whole-factor size, which the
+// final copy smooths (linear) to the target; one step when that is exact.
+SDL_Texture* MonitorWindow::gpu_scaled(const DisplayLayout& layout) {
+    if (layout.exact()) return picture_.get();
     if (!enlarged_ || enlarged_w_ != layout.nearest_w || enlarged_h_ != layout.nearest_h) {
         enlarged_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
                                           SDL_TEXTUREACCESS_TARGET, layout.nearest_w,
                                           layout.nearest_h));
-        if (!enlarged_) return nullptr;
+        if (!enlarged_) return picture_.get();
         SDL_SetTextureScaleMode(enlarged_.get(), SDL_ScaleModeLinear);
         enlarged_w_ = layout.nearest_w;
         enlarged_h_ = layout.nearest_h;
@@ -100,13 +138,32 @@ SDL_Texture* MonitorWindow::enlarged(const DisplayLayout& layout) {
     return enlarged_.get();
 }
 
+// The picture scaled to the target's size on the CPU, copied 1:1 after.
+SDL_Texture* MonitorWindow::cpu_scaled(const DisplayLayout& layout) {
+    if (!scaler_ || !(scaler_->layout().target.w == layout.target.w &&
+                      scaler_->layout().target.h == layout.target.h)) {
+        scaler_.emplace(layout, shown_.width, shown_.height);
+        scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                        SDL_TEXTUREACCESS_STREAMING, layout.target.w,
+                                        layout.target.h));
+        if (!scaled_) sdl_failure("cannot create the screen texture");
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(scaled_.get(), nullptr, &pixels, &pitch) != 0)
+        sdl_failure("cannot draw the screen");
+    scaler_->scale(shown_.xrgb.data(), static_cast<std::uint32_t*>(pixels),
+                   pitch / static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UnlockTexture(scaled_.get());
+    return scaled_.get();
+}
+
 void MonitorWindow::redraw() {
-    if (!picture_) return;
+    if (shown_.xrgb.empty()) return;
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
-    const DisplayLayout layout = fit(out_w, out_h, picture_w_, picture_h_, options_.aspect);
-    SDL_Texture* source = layout.exact() ? picture_.get() : enlarged(layout);
-    if (!source) source = picture_.get();
+    const DisplayLayout layout = fit(out_w, out_h, shown_.width, shown_.height, options_.aspect);
+    SDL_Texture* source = gpu_ ? gpu_scaled(layout) : cpu_scaled(layout);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     const SDL_Rect target{layout.target.x, layout.target.y, layout.target.w, layout.target.h};
@@ -119,17 +176,17 @@ void MonitorWindow::redraw() {
 // CRT's beam lines; only where lines are at least 3 dots tall.
 void MonitorWindow::draw_scanlines(const DisplayLayout& layout) {
     const Rect& t = layout.target;
-    if (t.h < 3 * picture_h_) return;
-    std::vector<SDL_Rect> gaps(picture_h_);
-    for (int line = 0; line < picture_h_; ++line) {
-        const int top = t.y + line * t.h / picture_h_;
-        const int bottom = t.y + (line + 1) * t.h / picture_h_;
+    if (t.h < 3 * shown_.height) return;
+    std::vector<SDL_Rect> gaps(shown_.height);
+    for (int line = 0; line < shown_.height; ++line) {
+        const int top = t.y + line * t.h / shown_.height;
+        const int bottom = t.y + (line + 1) * t.h / shown_.height;
         const int gap = std::max(1, (bottom - top) / 3);
         gaps[line] = SDL_Rect{t.x, bottom - gap, t.w, gap};
     }
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 110);
-    SDL_RenderFillRects(renderer_.get(), gaps.data(), picture_h_);
+    SDL_RenderFillRects(renderer_.get(), gaps.data(), shown_.height);
 }
 
 }  // namespace vga

@@ -1,15 +1,18 @@
 // The monitor's SDL window: shows one ScreenPicture at a time with sharp
 // scaling (display_layout.h), optional scanlines, fullscreen on demand.
-// Works with any SDL renderer, the software one included.
+// A GPU renderer scales in two texture passes; SDL's software renderer (no
+// OpenGL needed) gets the picture scaled on the CPU by SharpScaler.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "display_layout.h"
 #include "screen_picture.h"
+#include "sharp_scaler.h"
 
 namespace vga {
 
@@ -42,16 +45,23 @@ class MonitorWindow {
     };
     using Texture = std::unique_ptr<SDL_Texture, Deleter<SDL_Texture, SDL_DestroyTexture>>;
 
+    void create_renderer();
     void draw_scanlines(const DisplayLayout& layout);
-    SDL_Texture* enlarged(const DisplayLayout& layout);
+    SDL_Texture* gpu_scaled(const DisplayLayout& layout);
+    SDL_Texture* cpu_scaled(const DisplayLayout& layout);
 
     WindowOptions options_;
     std::unique_ptr<SDL_Window, Deleter<SDL_Window, SDL_DestroyWindow>> window_;
     std::unique_ptr<SDL_Renderer, Deleter<SDL_Renderer, SDL_DestroyRenderer>> renderer_;
-    Texture picture_;   // the screen as it is, picture_w_ x picture_h_
-    Texture enlarged_;  // after the whole-factor enlargement
-    int picture_w_ = 0, picture_h_ = 0;
+    bool gpu_ = false;
+    ScreenPicture shown_;
+    // GPU: the screen as it is, then after the whole-factor enlargement.
+    Texture picture_;
+    Texture enlarged_;
     int enlarged_w_ = 0, enlarged_h_ = 0;
+    // CPU: the scaled picture at its final size.
+    std::optional<SharpScaler> scaler_;
+    Texture scaled_;
 };
 
 }  // namespace vga

@@ -92,7 +92,8 @@ TEST_F(MonitorWindowTest, ShowsThePictureAtFourByThreeAndItsLaterChanges) {
     const Case cases[] = {
         {"4:3 at 1600x1200 is 5x6", {"--size", "1600x1200"}, "", 5, 6, 0},
         {"square pixels at 1600x1200 are 5x5", {"--size", "1600x1200", "--square"}, "", 5, 5, 100},
-        {"without OpenGL", {"--size", "1600x1200"}, "software", 5, 6, 0},
+        {"SDL's software renderer", {"--size", "1600x1200"}, "software", 5, 6, 0},
+        {"OpenGL, where the server has it", {"--size", "1600x1200"}, "opengl", 5, 6, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,39 @@
+// Sharp scaling on the CPU, for renderers without a GPU: the picture
+// enlarged by whole factors (nearest neighbour), then the remaining fraction
+// smoothed linearly, computed in one pass from precomputed taps.  Only dots
+// at the border of two enlarged pixels mix colours; all others are copies.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display_layout.h"
+
+namespace vga {
+
+class SharpScaler {
+  public:
+    SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h);
+
+    // `picture` is picture_w x picture_h XRGB; writes target.w x target.h
+    // dots to `out`, rows `out_pitch` dots apart.
+    void scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch);
+
+    const DisplayLayout& layout() const { return layout_; }
+    int picture_w() const { return picture_w_; }
+    int picture_h() const { return picture_h_; }
+
+  private:
+    struct Tap {
+        int first, second;     // source pixels mixed
+        std::uint32_t weight;  // of `second`, in 256ths; 0: a plain copy of `first`
+    };
+    static std::vector<Tap> taps(int target, int enlarged, int picture);
+
+    DisplayLayout layout_;
+    int picture_w_, picture_h_;
+    std::vector<Tap> columns_, rows_;
+    std::vector<std::uint32_t> widened_;  // every source row scaled across
+};
+
+}  // namespace vga

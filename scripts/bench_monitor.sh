@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Whole-process timing of a paced show in the monitor window, under Xvfb:
+# the 280-retrace getpic show run with `vga run --window --clock paced`.
+# Reports wall time, the CPU share of the program (vga run and getpic
+# together) and of the monitor, and the frames the monitor presented.
+# Usage: scripts/bench_monitor.sh [BUILD_DIR]   (SDL_RENDER_DRIVER picks a renderer)
+set -euo pipefail
+build=$(realpath "${1:-build}")
+bin=$build/bin
+tmp=$(mktemp -d)
+xvfb_pid=
+monitor_pid=
+cleanup() {
+  [ -n "$monitor_pid" ] && kill "$monitor_pid" 2> /dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+"$bin/make-demo-picture" "$tmp/p.img"
+
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp 2> /dev/null &
+xvfb_pid=$!
+read -r -u "$displayfd" number
+export DISPLAY=:$number
+
+# CPU seconds (user + system) a process has used so far.
+cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
+
+# The monitor is started here, as --window would, so that its CPU time can be read.
+"$bin/vga" monitor --adapter "$tmp/adapter" --stats 2> "$tmp/monitor.log" &
+monitor_pid=$!
+for _ in $(seq 100); do
+  grep -q . "$tmp/monitor.log" 2> /dev/null && break
+  "$bin/vga" state --adapter "$tmp/adapter" > /dev/null 2>&1 && sleep 0.5 && break
+  sleep 0.05
+done
+
+monitor_before=$(cpu_of "$monitor_pid")
+start=$(date +%s.%N)
+times=$( { TIMEFORMAT="%U %S"; time "$bin/vga" run --adapter "$tmp/adapter" --window --clock paced \
+  -- "$bin/getpic" "$tmp/p.img" 70 140 70 0 > /dev/null; } 2>&1 | tail -1)
+end=$(date +%s.%N)
+monitor_after=$(cpu_of "$monitor_pid")
+kill -TERM "$monitor_pid"
+wait "$monitor_pid" || true
+monitor_pid=
+
+awk -v s="$start" -v e="$end" -v t="$times" -v mb="$monitor_before" -v ma="$monitor_after" 'BEGIN {
+  split(t, c, " "); wall = e - s; program = c[1] + c[2]; monitor = ma - mb;
+  printf "280 retraces: wall %.3f s (ideal %.3f)  program cpu %.3f s (%.1f%% of a core)  monitor cpu %.3f s (%.1f%% of a core)\n",
+         wall, 280 / 70.086, program, program / wall * 100, monitor, monitor / wall * 100 }'
+sed 's/^vga monitor: /monitor: /' "$tmp/monitor.log"

@@ -1,0 +1,60 @@
+#include "sharp_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vga {
+namespace {
+
+std::vector<std::uint32_t> scaled(const std::vector<std::uint32_t>& picture, int picture_w,
+                                  int picture_h, int window_w, int window_h) {
+    const DisplayLayout layout = fit(window_w, window_h, picture_w, picture_h, Aspect::FourThree);
+    SharpScaler scaler(layout, picture_w, picture_h);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(layout.target.w) * layout.target.h);
+    scaler.scale(picture.data(), out.data(), layout.target.w);
+    return out;
+}
+
+TEST(SharpScaler, WholeFactorsAreExactBlocks) {
+    std::vector<std::uint32_t> picture(320 * 200);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
+    const auto out = scaled(picture, 320, 200, 1600, 1200);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1600; ++x)
+            ASSERT_EQ(out[y * 1600 + x], picture[(y / 6) * 320 + x / 5]) << x << "," << y;
+}
+
+TEST(SharpScaler, OnlyTheFractionIsSmoothedAndOnlyBetweenNeighbours) {
+    // Rows of one colour each: 200 rows into 960 (4 whole, then 800 -> 960).
+    std::vector<std::uint32_t> picture(320 * 200);
+    auto colour = [](int row) { return static_cast<std::uint32_t>(row % 2 ? 0xFFFFFF : 0x000000); };
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) picture[y * 320 + x] = colour(y);
+    const auto out = scaled(picture, 320, 200, 1280, 960);
+    // Down the rows: runs of each source row's own colour, in order, at
+    // least 3 dots tall, with at most 2 grey (mixed) rows between runs.
+    std::vector<int> runs;  // lengths of plain runs
+    int greys_between = 0;
+    for (int y = 0; y < 960; ++y) {
+        const std::uint32_t dot = out[y * 1280];
+        for (int x = 1; x < 1280; ++x) ASSERT_EQ(out[y * 1280 + x], dot) << "row " << y;
+        if (dot != 0x000000 && dot != 0xFFFFFF) {
+            ASSERT_LE(++greys_between, 2) << "row " << y;
+            continue;
+        }
+        const bool continues = greys_between == 0 && y > 0 && out[(y - 1) * 1280] == dot;
+        if (continues) {
+            ++runs.back();
+        } else {
+            ASSERT_EQ(dot, colour(static_cast<int>(runs.size()))) << "row " << y;
+            runs.push_back(1);
+        }
+        greys_between = 0;
+    }
+    ASSERT_EQ(runs.size(), 200u);
+    for (int length : runs) EXPECT_GE(length, 3);
+}
+
+}  // namespace
+}  // namespace vga

@@ -37,10 +37,11 @@ std::filesystem::path vga_beside_this_program() {
 }
 
 // Double fork: the monitor is re-parented to init, so it neither becomes a
-// zombie of the program nor dies with its terminal session.  It gets no
-// descriptor but the standard ones: an inherited adapter descriptor would
-// carry the program's driver lock into it.  Only async-signal-safe calls
-// run between fork and exec.
+// zombie of the program nor dies with its terminal session.  It keeps no
+// descriptor of the program's but a terminal for its messages: an inherited
+// pipe would keep a reader of the program's output waiting for the window
+// to close, and an inherited adapter descriptor would carry the program's
+// driver lock.  Only async-signal-safe calls run between fork and exec.
 bool spawn_detached(const std::filesystem::path& program, std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -51,7 +52,11 @@ bool spawn_detached(const std::filesystem::path& program, std::vector<std::strin
         setsid();
         if (fork() == 0) {
             const int null = open("/dev/null", O_RDWR);
-            if (null >= 0) dup2(null, STDIN_FILENO);
+            if (null >= 0) {
+                dup2(null, STDIN_FILENO);
+                dup2(null, STDOUT_FILENO);
+                if (!isatty(STDERR_FILENO)) dup2(null, STDERR_FILENO);
+            }
             close_range(STDERR_FILENO + 1, ~0U, 0);
             execv(program.c_str(), argv.data());
             _exit(127);
@@ -63,7 +68,6 @@ bool spawn_detached(const std::filesystem::path& program, std::vector<std::strin
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
 }  // namespace
 
 bool launch_monitor(AdapterFile& adapter, std::chrono::milliseconds wait) {

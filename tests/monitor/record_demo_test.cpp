@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "adapter_file.h"
@@ -12,6 +11,7 @@
 #include "process_output.h"
 #include "record_run.h"
 #include "shared_state.h"
+#include "test_frames.h"
 #include "video_sink.h"
 
 namespace vga {
@@ -36,20 +36,11 @@ class TeeSink : public FrameSink {
     std::vector<FrameSink*> sinks_;
 };
 
-// A picture file: 128-byte header, 256 RGB entries of 8 bits, 64,000 pixels.
-void write_picture(const fs::path& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << std::string(128, '\0');
-    for (int i = 0; i < 256; ++i) out << char(i) << char(255 - i) << char((i * 37) & 255);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) out << char((x / 4 + y * 3) & 255);
-}
-
 TEST(RecordDemo, GifGivesBackTheShownColoursAndMp4HasEveryFrameAt70086Fps) {
     if (!testing::have_program("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
     const fs::path dir = fs::temp_directory_path() / ("record-demo-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    write_picture(dir / "pic.img");
+    testing::write_picture(dir / "pic.img");
     AdapterFile adapter = AdapterFile::open(dir / "adapter");
     adapter.state().clock = static_cast<std::uint8_t>(Clock::Virtual);
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "frame.h"
 
@@ -23,6 +26,15 @@ inline Frame pattern_frame(int seed, std::uint64_t number = 1) {
         for (int x = 0; x < kWidth; ++x)
             frame.pixels[y * kWidth + x] = static_cast<std::uint8_t>(x + y + seed);
     return frame;
+}
+
+// A picture file: 128-byte header, 256 RGB entries of 8 bits, 64,000 pixels.
+inline void write_picture(const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(128, '\0');
+    for (int i = 0; i < 256; ++i) out << char(i) << char(255 - i) << char((i * 37) & 255);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) out << char((x / 4 + y * 3) & 255);
 }
 
 }  // namespace vga::testing

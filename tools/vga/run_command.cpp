@@ -38,7 +38,9 @@ int run(const RunArgs& args, std::vector<std::string> command) {
     // A fresh adapter recording headless runs as fast as it can; otherwise
     // real time.  A named adapter keeps its clock unless told.
     std::optional<Clock> clock = parse_clock(args.clock);
-    if (!clock && temp) clock = args.record.empty() || args.window ? Clock::Paced : Clock::Virtual;
+    // A window shows the run in real time, on any adapter.
+    if (!clock && (temp || args.window))
+        clock = args.record.empty() || args.window ? Clock::Paced : Clock::Virtual;
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
     if (args.window && !adapter.lock_held(Role::Monitor) &&
         !launch_monitor(adapter, std::chrono::seconds(5)))

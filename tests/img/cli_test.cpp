@@ -7,8 +7,8 @@
 #include <string>
 
 #include "decode_image.h"
+#include "img_test_support.h"
 #include "picture_file.h"
-#include "test_support.h"
 
 namespace vgaimg::test {
 namespace {
@@ -52,11 +52,11 @@ TEST(Convert, ReadsEachImageFormat) {
 TEST(Convert, ReplacesAnExistingPictureAndLeavesNoTemporaryFile) {
     TempDir dir;
     writeImage(dir / "in.png", redBlueHalves(), Format::Png);
-    writeBytes(dir / "out.img", "old");
+    writeText(dir / "out.img", "old");
     const RunResult run = runTool({(dir / "in.png").string(), (dir / "out.img").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fs::file_size(dir / "out.img"), kPictureFileSize);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.png", "out.img"}));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in.png", "out.img"}));
 }
 
 TEST(Export, PngShowsThePaletteThroughTheSixBitDac) {
@@ -143,9 +143,9 @@ void truncatedCopy(const TempDir& dir, Format format, const std::string& name) {
                              return Rgb{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)};
                          }),
                format);
-    const std::string bytes = readBytes(dir / "whole");
+    const std::string bytes = read_file(dir / "whole");
     fs::remove(dir / "whole");
-    writeBytes(dir / name, bytes.substr(0, bytes.size() * 6 / 10));
+    writeText(dir / name, bytes.substr(0, bytes.size() * 6 / 10));
 }
 
 TEST(BadInput, FailsWithAMessageNamingTheFileAndLeavesNoOutput) {
@@ -153,9 +153,9 @@ TEST(BadInput, FailsWithAMessageNamingTheFileAndLeavesNoOutput) {
         writeImage(dir / "in.png", redBlueHalves(), Format::Png);
     };
     const BadCase cases[] = {
-        {"text file", [](const TempDir& d) { writeBytes(d / "in.png", "just some words\n"); },
+        {"text file", [](const TempDir& d) { writeText(d / "in.png", "just some words\n"); },
          "in.png", "out.img", "in.png", "not a PNG, JPEG, GIF or BMP image"},
-        {"empty file", [](const TempDir& d) { writeBytes(d / "in.png", ""); }, "in.png", "out.img",
+        {"empty file", [](const TempDir& d) { writeText(d / "in.png", ""); }, "in.png", "out.img",
          "in.png", "empty"},
         {"missing file", [](const TempDir&) {}, "in.png", "out.img", "in.png", "No such file"},
         {"truncated PNG", [](const TempDir& d) { truncatedCopy(d, Format::Png, "in.png"); },
@@ -173,9 +173,9 @@ TEST(BadInput, FailsWithAMessageNamingTheFileAndLeavesNoOutput) {
                                return Rgb{std::uint8_t(x / 20 * 16), std::uint8_t(y / 20 * 16), 0};
                            }),
                  Format::Gif);
-             const std::string bytes = readBytes(d / "whole");
+             const std::string bytes = read_file(d / "whole");
              fs::remove(d / "whole");
-             writeBytes(d / "in.gif", bytes.substr(0, bytes.size() / 2));
+             writeText(d / "in.gif", bytes.substr(0, bytes.size() / 2));
          },
          "in.gif", "out.img", "in.gif", "truncated"},
         {"20000 x 20000 PNG", [](const TempDir& d) { writeBlankPng(d / "in.png", 20000, 20000); },
@@ -190,29 +190,29 @@ TEST(BadInput, FailsWithAMessageNamingTheFileAndLeavesNoOutput) {
              fs::create_directory(d / "out.img");
          },
          "in.png", "out.img", "out.img", "cannot replace"},
-        {"short picture file", [](const TempDir& d) { writeBytes(d / "in.img", "xyz"); }, "in.img",
+        {"short picture file", [](const TempDir& d) { writeText(d / "in.img", "xyz"); }, "in.img",
          "out.png", "in.img", "not a picture file: 3 bytes"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.setUp(dir);
-        const std::vector<std::string> before = dir.entries();
+        const std::vector<std::string> before = entries(dir.path());
         const RunResult run = runTool({(dir / c.in).string(), (dir / c.out).string()});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find((dir / c.named).string() + ": "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_EQ(dir.entries(), before) << "a file was left behind";
+        EXPECT_EQ(entries(dir.path()), before) << "a file was left behind";
     }
 }
 
 TEST(BadInput, KeepsAnExistingOutputUntouched) {
     TempDir dir;
-    writeBytes(dir / "in.png", "not an image");
-    writeBytes(dir / "out.img", "the old picture");
+    writeText(dir / "in.png", "not an image");
+    writeText(dir / "out.img", "the old picture");
     const RunResult run = runTool({(dir / "in.png").string(), (dir / "out.img").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(readBytes(dir / "out.img"), "the old picture");
+    EXPECT_EQ(read_file(dir / "out.img"), "the old picture");
 }
 
 }  // namespace

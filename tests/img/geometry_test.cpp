@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fit_screen.h"
+#include "img_test_support.h"
 #include "picture_file.h"
-#include "test_support.h"
 
 namespace vgaimg::test {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "decode_image.h"
 #include "fit_screen.h"
+#include "img_test_support.h"
 #include "palette_order.h"
 #include "picture_file.h"
 #include "quantize.h"
 #include "srgb.h"
-#include "test_support.h"
 
 namespace vgaimg::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "img_test_support.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -47,33 +47,29 @@ void writeGif(const std::filesystem::path& file, const RgbaImage& image) {
 
 }  // namespace
 
-RunResult runTool(const std::vector<std::string>& args) {
+std::string quoted(const std::string& word) { return "'" + word + "'"; }
+
+RunResult runShell(const std::string& line) {
     TempDir streams;
-    std::string command = std::string("'") + VGA_IMG_EXE + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + (streams / "out").string() + "' 2>'" + (streams / "err").string() + "'";
+    const std::string command =
+        line + " >" + quoted(streams / "out") + " 2>" + quoted(streams / "err");
     const int raw = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readBytes(streams / "out");
-    result.err = readBytes(streams / "err");
+    result.out = read_file(streams / "out");
+    result.err = read_file(streams / "err");
     return result;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vga-img-test.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+RunResult runTool(const std::vector<std::string>& args) {
+    std::string line = quoted(VGA_IMG_EXE);
+    for (const std::string& a : args) line += " " + quoted(a);
+    return runShell(line);
 }
 
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::vector<std::string> TempDir::entries() const {
+std::vector<std::string> entries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -137,15 +133,8 @@ void writeBlankPng(const std::filesystem::path& file, int width, int height) {
     std::fclose(out);
 }
 
-void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    vga::test::write_file(file, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 std::vector<Rgb> shownPixels(const Picture& picture) {

@@ -7,6 +7,7 @@
 
 #include "picture_file.h"
 #include "rgba_image.h"
+#include "test_support.h"
 
 namespace vgaimg::test {
 
@@ -15,23 +16,18 @@ struct RunResult {
     std::string out, err;
 };
 
-// Runs build/bin/vga-img with the given arguments and collects its streams.
+// Runs a shell command line (words quoted with quoted(); no word may hold a ') and collects
+// its streams.
+std::string quoted(const std::string& word);
+RunResult runShell(const std::string& line);
+
+// Runs build/bin/vga-img with the given arguments.
 RunResult runTool(const std::vector<std::string>& args);
 
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    std::vector<std::string> entries() const;
+using vga::test::TempDir;
 
-  private:
-    std::filesystem::path path_;
-};
+// The names in a folder, sorted.
+std::vector<std::string> entries(const std::filesystem::path& folder);
 
 RgbaImage makeImage(int width, int height, const std::function<Rgb(int x, int y)>& colour);
 
@@ -43,8 +39,8 @@ void writeImage(const std::filesystem::path& file, const RgbaImage& image, Forma
 // written row by row so that even a huge image costs little memory.
 void writeBlankPng(const std::filesystem::path& file, int width, int height);
 
-void writeBytes(const std::filesystem::path& file, const std::string& bytes);
-std::string readBytes(const std::filesystem::path& file);
+using vga::test::read_file;
+void writeText(const std::filesystem::path& file, const std::string& text);
 
 // The screen's colours of a picture, one Rgb a pixel.
 std::vector<Rgb> shownPixels(const Picture& picture);

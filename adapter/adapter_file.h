@@ -18,7 +18,7 @@ std::optional<Clock> parse_clock(std::string_view name);
 const char* clock_name(Clock clock);
 
 class AdapterError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -28,14 +28,18 @@ std::filesystem::path default_adapter_path();
 enum class Role : int { Driver = 0, Recorder = 1, Monitor = 2 };
 
 class AdapterFile {
-public:
+  public:
     // Opens the adapter at `path`, creating it (power-on state) when it is
     // missing or empty.  Throws AdapterError naming the path when the file
     // is not an adapter of this version.
     static AdapterFile open(const std::filesystem::path& path);
     // Puts the adapter at `path` into the power-on state, creating it when
-    // missing.  Refuses (AdapterError) while a program drives it.
+    // missing; its clock stays.  Refuses (AdapterError) while a program
+    // drives it.
     static AdapterFile reset(const std::filesystem::path& path);
+    // Removes whatever regular file stands at `path`, adapter or not, so that
+    // the next open creates a fresh adapter there.
+    static void replace(const std::filesystem::path& path);
 
     AdapterFile(AdapterFile&& other) noexcept;
     AdapterFile& operator=(AdapterFile&& other) noexcept;
@@ -51,14 +55,15 @@ public:
     // Takes the role's lock without waiting; false when another holds it.
     bool try_lock(Role role);
     void unlock(Role role);
-    // True when some other open of the file holds the role's lock.
-    bool held_elsewhere(Role role) const;
+    // True when this open or any other holds the role's lock.
+    bool lock_held(Role role) const;
 
-private:
+  private:
     AdapterFile(std::filesystem::path path, int fd, SharedState* state);
     std::filesystem::path path_;
     int fd_ = -1;
     SharedState* state_ = nullptr;
+    unsigned held_ = 0;  // roles this open holds, one bit each
 };
 
 }  // namespace vga

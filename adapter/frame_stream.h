@@ -17,7 +17,7 @@ Frame snapshot(const SharedState& state);
 std::uint64_t frame_count(const SharedState& state);
 
 class FrameReader {
-public:
+  public:
     enum class Mode {
         EveryFrame,  // the recorder: holds the driver back rather than lose a frame
         Follow,      // the monitor: never holds the driver back, skips what it missed
@@ -32,7 +32,7 @@ public:
     // The next frame, waiting (asleep) up to `timeout`; nullopt if none came.
     std::optional<Frame> next(std::chrono::milliseconds timeout);
 
-private:
+  private:
     AdapterFile& file_;
     Mode mode_;
     std::uint64_t last_ = 0;

@@ -11,7 +11,7 @@
 namespace vga {
 
 class FrameSink {
-public:
+  public:
     virtual ~FrameSink() = default;
     virtual void add(const Frame& frame) = 0;
     // Completes the output; after an exception from add() it is not called.

@@ -2,6 +2,7 @@
 // sink, then one more frame when the display changed after the last retrace.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@
 namespace vga {
 
 struct RunOptions {
-    std::vector<std::string> argv;  // the command and its arguments
+    std::vector<std::string> argv;      // the command and its arguments
+    bool allow_monitor = false;         // let a program open a monitor window by itself
+    std::filesystem::path stdout_path;  // empty: the command shares ours
+    std::filesystem::path stderr_path;
     // Called after each frame reaches the sink (frames so far); for progress.
     std::function<void(std::uint64_t)> on_frame;
 };

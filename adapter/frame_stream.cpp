@@ -1,0 +1,114 @@
+#include "frame_stream.h"
+
+#include <cstring>
+
+#include "frame_ring.h"
+#include "futex.h"
+#include "shared_state.h"
+
+namespace vga {
+namespace {
+
+using namespace std::chrono_literals;
+
+void capture(const SharedState& s, Frame& f) {
+    f.mode = s.mode;
+    f.pel_mask = s.pel_mask;
+    std::memcpy(f.dac.data(), s.dac, kDacBytes);
+    std::memcpy(f.pixels.data(), s.memory, kPixelBytes);
+    std::memcpy(f.text.data(), text_cells(s), sizeof f.text);
+}
+
+void wait_for_recorder(AdapterFile& file, std::uint64_t number) {
+    SharedState& s = file.state();
+    while (s.recorder_active.load() &&
+           number - s.consumed.load() > static_cast<std::uint64_t>(kRingSlots)) {
+        const std::uint32_t signal = s.consumed_signal.load();
+        if (number - s.consumed.load() <= static_cast<std::uint64_t>(kRingSlots)) break;
+        futex_wait(s.consumed_signal, signal, 100ms);
+        if (!file.lock_held(Role::Recorder)) s.recorder_active.store(0);  // it died
+    }
+}
+
+}  // namespace
+
+Frame snapshot(const SharedState& s) {
+    Frame f;
+    f.number = s.retraces.load();
+    capture(s, f);
+    return f;
+}
+
+std::uint64_t frame_count(const SharedState& s) { return s.retraces.load(); }
+
+void publish_frame(AdapterFile& file) {
+    SharedState& s = file.state();
+    const std::uint64_t number = s.retraces.load() + 1;
+    wait_for_recorder(file, number);
+    RingSlot& slot = s.ring[number % kRingSlots];
+    slot.seq.store(2 * number - 1);
+    slot.frame.number = number;
+    capture(s, slot.frame);
+    slot.seq.store(2 * number);
+    s.retraces.store(number);
+    s.frame_signal.fetch_add(1);
+    futex_wake_all(s.frame_signal);
+}
+
+FrameReader::FrameReader(AdapterFile& file, Mode mode) : file_(file), mode_(mode) {
+    SharedState& s = file_.state();
+    if (mode_ == Mode::EveryFrame) {
+        if (!file_.try_lock(Role::Recorder))
+            throw AdapterError(file_.path().string() + ": another recorder is attached");
+        s.consumed.store(s.retraces.load());
+        s.recorder_active.store(1);
+    }
+    last_ = s.retraces.load();
+}
+
+FrameReader::~FrameReader() {
+    if (mode_ != Mode::EveryFrame) return;
+    SharedState& s = file_.state();
+    s.recorder_active.store(0);
+    s.consumed_signal.fetch_add(1);
+    futex_wake_all(s.consumed_signal);
+    file_.unlock(Role::Recorder);
+}
+
+std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout) {
+    SharedState& s = file_.state();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::uint32_t signal = s.frame_signal.load();
+        const std::uint64_t newest = s.retraces.load();
+        if (newest < last_) last_ = newest;  // the adapter was reset under us
+        if (newest > last_) {
+            std::uint64_t wanted = last_ + 1;
+            // A follower that fell a ring behind skips to the newest frames.
+            if (mode_ == Mode::Follow &&
+                newest - wanted >= static_cast<std::uint64_t>(kRingSlots) - 2)
+                wanted = newest;
+            const RingSlot& slot = s.ring[wanted % kRingSlots];
+            Frame frame;
+            const std::uint64_t before = slot.seq.load();
+            frame = slot.frame;
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (before == 2 * wanted && slot.seq.load() == before) {
+                last_ = wanted;
+                if (mode_ == Mode::EveryFrame) {
+                    s.consumed.store(wanted);
+                    s.consumed_signal.fetch_add(1);
+                    futex_wake_all(s.consumed_signal);
+                }
+                return frame;
+            }
+            last_ = newest > 0 ? newest - 1 : 0;  // overwritten while read: start again nearer
+            continue;
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= 0ns) return std::nullopt;
+        futex_wait(s.frame_signal, signal, std::min<std::chrono::nanoseconds>(left, 100ms));
+    }
+}
+
+}  // namespace vga

@@ -1,0 +1,101 @@
+#include "png_file.h"
+
+#include <png.h>
+#include <setjmp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace vga {
+namespace {
+
+// libpng reports errors by longjmp; the message is kept for the exception.
+struct PngError {
+    char message[200] = "";
+};
+
+void png_fail(png_structp png, png_const_charp message) {
+    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+    std::snprintf(error->message, sizeof error->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void png_warn(png_structp, png_const_charp) {}
+
+// Temporary file beside the target, removed unless committed.
+class PendingFile {
+  public:
+    explicit PendingFile(const std::filesystem::path& target)
+        : target_(target), temp_(target.string() + ".partial-" + std::to_string(getpid())) {
+        file_ = std::fopen(temp_.c_str(), "wb");
+        if (!file_)
+            throw std::runtime_error("cannot write " + target.string() + ": " +
+                                     std::strerror(errno));
+    }
+    ~PendingFile() {
+        if (file_) std::fclose(file_);
+        if (!committed_) std::remove(temp_.c_str());
+    }
+    std::FILE* get() const { return file_; }
+    void commit() {
+        const bool flushed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (!flushed || std::rename(temp_.c_str(), target_.c_str()) != 0)
+            throw std::runtime_error("cannot write " + target_.string() + ": " +
+                                     std::strerror(errno));
+        committed_ = true;
+    }
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    std::FILE* file_ = nullptr;
+    bool committed_ = false;
+};
+
+// Plain C-style so that libpng's longjmp skips no destructors.
+bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_fail, png_warn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(error->message, sizeof error->message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]};
+    png_set_PLTE(png, info, palette, 256);
+    // 6 pixels a unit across, 5 down: a pixel is 6/5 as tall as it is wide.
+    png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
+    png_write_info(png, info);
+    for (int y = 0; y < kHeight; ++y)
+        png_write_row(png, const_cast<png_bytep>(image.index.data() + y * kWidth));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+void write_png(const std::filesystem::path& path, const IndexedImage& image) {
+    PendingFile file(path);
+    PngError error;
+    if (!encode(file.get(), image, &error))
+        throw std::runtime_error("cannot write " + path.string() + ": " + error.message);
+    file.commit();
+}
+
+}  // namespace vga

@@ -1,0 +1,16 @@
+// Paletted PNG files of a 320x200 screen: 8-bit indices, the frame's own
+// palette, and pixel-aspect metadata (each pixel 1.2 times taller than
+// wide) so that viewers can show it at 4:3.
+#pragma once
+
+#include <filesystem>
+
+#include "frame.h"
+
+namespace vga {
+
+// Writes through a temporary file in the same folder, so a failed write
+// leaves no partial file.  Throws std::runtime_error naming the file.
+void write_png(const std::filesystem::path& path, const IndexedImage& image);
+
+}  // namespace vga

@@ -1,0 +1,34 @@
+// Lossless PNG recordings: one file a frame into a folder, or the last
+// frame alone into one file.
+#pragma once
+
+#include <filesystem>
+
+#include "frame_sink.h"
+
+namespace vga {
+
+class PngFolderSink : public FrameSink {
+  public:
+    explicit PngFolderSink(std::filesystem::path folder);
+    void add(const Frame& frame) override;  // 000001.png, 000002.png, ...
+    void finish() override {}
+
+  private:
+    std::filesystem::path folder_;
+    unsigned long count_ = 0;
+};
+
+class LastPngSink : public FrameSink {
+  public:
+    explicit LastPngSink(std::filesystem::path file) : file_(std::move(file)) {}
+    void add(const Frame& frame) override;
+    void finish() override;  // writes the last frame, or fails when there was none
+
+  private:
+    std::filesystem::path file_;
+    Frame last_;
+    bool any_ = false;
+};
+
+}  // namespace vga

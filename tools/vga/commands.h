@@ -1,0 +1,18 @@
+// The vga command's subcommands.  Each adds itself to the app; its callback
+// runs after a successful parse and leaves the exit status in `status`.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+namespace vga::cli {
+
+void add_run_command(CLI::App& app, int& status);
+void add_state_command(CLI::App& app, int& status);
+void add_shot_command(CLI::App& app, int& status);
+void add_reset_command(CLI::App& app, int& status);
+
+// Adds --adapter to `command`, defaulting to $VGA_ADAPTER or the per-user adapter.
+void add_adapter_option(CLI::App& command, std::string& path);
+
+}  // namespace vga::cli

@@ -1,0 +1,35 @@
+// vga: the virtual VGA adapter's command line.
+#include <cstdio>
+#include <exception>
+
+#include "adapter_file.h"
+#include "commands.h"
+
+namespace vga::cli {
+
+void add_adapter_option(CLI::App& command, std::string& path) {
+    path = default_adapter_path().string();
+    command.add_option("--adapter", path, "adapter state file ($VGA_ADAPTER, else per user)")
+        ->capture_default_str();
+}
+
+}  // namespace vga::cli
+
+int main(int argc, char** argv) {
+    CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect."};
+    app.require_subcommand(1);
+    int status = 0;
+    vga::cli::add_run_command(app, status);
+    vga::cli::add_state_command(app, status);
+    vga::cli::add_shot_command(app, status);
+    vga::cli::add_reset_command(app, status);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vga: %s\n", e.what());
+        return 1;
+    }
+    return status;
+}

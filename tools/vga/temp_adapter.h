@@ -1,0 +1,21 @@
+// A fresh adapter in a private temporary folder, removed with the object.
+#pragma once
+
+#include <filesystem>
+
+namespace vga {
+
+class TempAdapterPath {
+  public:
+    TempAdapterPath();
+    ~TempAdapterPath();
+    TempAdapterPath(const TempAdapterPath&) = delete;
+    TempAdapterPath& operator=(const TempAdapterPath&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+}  // namespace vga

@@ -5,10 +5,6 @@
 
 #include "types.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 #define FIRE_ROW 320
 #define FIRE_ROWS 206
 #define FIRE_SIZE (FIRE_ROW * FIRE_ROWS) /* 65,920 */
@@ -30,9 +26,5 @@ void ClearFire(void);
 void MakeFirePal(void);
 void SetPalette(UBYTE *pal);
 void FireStep(void);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

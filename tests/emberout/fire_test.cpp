@@ -15,9 +15,9 @@
 namespace {
 
 constexpr int kRow = 320;
-constexpr int kSize = 65920;
-constexpr int kBefore = 2;  // edge cells held before FireBuf[0]
-constexpr int kAfter = 1;   // and after its last cell
+constexpr int kSize = fire_test::kFireSize;
+constexpr int kBefore = fire_test::kEdgeBefore;
+constexpr int kAfter = fire_test::kEdgeAfter;
 
 std::vector<std::pair<unsigned, unsigned>> g_port_writes;
 
@@ -51,11 +51,8 @@ TEST(MakeFirePal, TellingEntries) {
 
 TEST(MakeFirePal, EveryEntryFollowsTheRamps) {
     MakeFirePal();
-    for (int k = 0; k < 256; ++k) {
-        const Rgb rule{std::min(2 * k, 63), k <= 33 ? 0 : std::min(2 * (k - 33), 63),
-                       k <= 65 ? 0 : std::min(2 * (k - 65), 63)};
-        EXPECT_EQ(fire_pal_entry(k), rule) << "entry " << k;
-    }
+    const auto rule = fire_test::fire_palette_rule();
+    for (int i = 0; i < 768; ++i) EXPECT_EQ(FirePal[i], rule[i]) << "entry " << i / 3;
 }
 
 TEST(SetPalette, WritesIndexZeroOnceThenEveryByteInOrder) {

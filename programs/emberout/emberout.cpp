@@ -12,7 +12,7 @@
 #define PIC_HEAD 896   /* header and palette, skipped */
 
 UBYTE *PicBuf;
-UBYTE *Screen;
+UBYTE *Screen = pc_linear_ptr(0xA0000);
 
 /* Reads the picture's pixels into PicBuf; the header and palette are read
    first and then overwritten. */
@@ -68,7 +68,6 @@ int main(int argc, char *argv[]) {
     }
     LoadPic(argv[1]);
 
-    Screen = pc_linear_ptr(0xA0000);
     MakeFirePal();
     SetPalette(FirePal);
     ClearFire();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -119,6 +120,25 @@ TEST_F(EmberOutTest, EachFrameShowsOneMoreStepThroughTheFirePalette) {
     EXPECT_TRUE(screen_is(adapter_.state().memory, expected.buf()));
     EXPECT_EQ(adapter_.state().mode, kModeGraphics);
     EXPECT_TRUE(std::equal(fire_pal_.begin(), fire_pal_.end(), adapter_.state().dac));
+}
+
+// The palette goes out once, before the first wait; each frame then reads
+// the status register until it finds a retrace, and nothing else.
+TEST_F(EmberOutTest, TouchesThePortsOnlyForThePaletteAndTheRetraceBit) {
+    const std::filesystem::path trace = files_ / "trace";
+    setenv("VGA_TRACE", trace.c_str(), 1);
+    const ProgramRun run = adapter_.run({bin("EmberOut"), picture_, "1"}, [](const Frame&) {});
+    unsetenv("VGA_TRACE");
+    EXPECT_EQ(run.status, 0);
+
+    std::string expected = "out 3c8 00\n";
+    char line[16];
+    for (std::uint8_t c : fire_pal_) {
+        std::snprintf(line, sizeof line, "out 3c9 %02x\n", c);
+        expected += line;
+    }
+    for (int frame = 0; frame < 3; ++frame) expected += "in 3da 00\nin 3da 09\n";
+    EXPECT_EQ(read_file(trace), expected);
 }
 
 TEST_F(EmberOutTest, ArgumentsAfterTheCountChangeNothing) {

@@ -186,6 +186,7 @@ AdapterFile::~AdapterFile() {
 }
 
 bool AdapterFile::try_lock(Role role) {
+    if (held_ & (1u << static_cast<int>(role))) return false;  // one holder per open, too
     if (!ofd_lock(fd_, static_cast<off_t>(role), F_WRLCK, false)) return false;
     held_ |= 1u << static_cast<int>(role);
     return true;

@@ -35,15 +35,14 @@ std::vector<std::uint8_t> pattern_pixels() {
 std::array<std::uint8_t, kDacBytes> level(const std::vector<std::uint8_t>& pal, unsigned t,
                                           unsigned time) {
     std::array<std::uint8_t, kDacBytes> dac{};
-    for (int i = 0; i < kDacBytes; ++i) dac[i] = static_cast<std::uint8_t>((pal[i] >> 2) * t / time);
+    for (int i = 0; i < kDacBytes; ++i)
+        dac[i] = static_cast<std::uint8_t>((pal[i] >> 2) * t / time);
     return dac;
 }
 
 class GetpicTest : public ::testing::Test {
-protected:
-    GetpicTest() {
-        write_file(picture_, picture_file(pal_, pixels_));
-    }
+  protected:
+    GetpicTest() { write_file(picture_, picture_file(pal_, pixels_)); }
     TestAdapter adapter_;
     TempDir files_;
     std::filesystem::path picture_ = files_ / "pic.img";
@@ -53,8 +52,7 @@ protected:
 
 TEST_F(GetpicTest, TooFewArgumentsPrintUsageAndLeaveTheDisplayAlone) {
     const Frame before = snapshot(adapter_.state());
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {picture_}, {picture_, "1", "1", "1"}};
+    const std::vector<std::vector<std::string>> cases = {{}, {picture_}, {picture_, "1", "1", "1"}};
     for (const auto& args : cases) {
         std::vector<std::string> argv = {bin("getpic")};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -70,8 +68,8 @@ TEST_F(GetpicTest, TooFewArgumentsPrintUsageAndLeaveTheDisplayAlone) {
 
 TEST_F(GetpicTest, UsageNeverCreatesOrOpensTheAdapter) {
     const std::filesystem::path missing = files_ / "no-adapter";
-    const std::string cmd = "VGA_ADAPTER=" + missing.string() + " " + bin("getpic").string() +
-                            " a b c > /dev/null";
+    const std::string cmd =
+        "VGA_ADAPTER=" + missing.string() + " " + bin("getpic").string() + " a b c > /dev/null";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -113,8 +111,8 @@ TEST_P(GetpicShowTest, EveryFrameHasItsFadeLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, GetpicShowTest,
                          ::testing::Values(Show{1, 0, 1}, Show{2, 1, 2}, Show{63, 0, 63},
-                                           Show{64, 0, 64}, Show{70, 140, 70},
-                                           Show{1041, 0, 1041}, Show{2000, 0, 0}),
+                                           Show{64, 0, 64}, Show{70, 140, 70}, Show{1041, 0, 1041},
+                                           Show{2000, 0, 0}),
                          [](const auto& info) {
                              const Show& s = info.param;
                              return "in" + std::to_string(s.a) + "_hold" + std::to_string(s.w) +
@@ -183,9 +181,9 @@ TEST_F(GetpicTest, FifthArgumentSelectsTextMode) {
     const struct {
         const char* arg;
         std::uint8_t mode;
-    } cases[] = {{"1", kModeText},      {"01", kModeText},     {"+1", kModeText},
-                 {"65537", kModeText},  {"  1", kModeText},    {"0", kModeGraphics},
-                 {"2", kModeGraphics},  {"-1", kModeGraphics}, {"abc", kModeGraphics},
+    } cases[] = {{"1", kModeText},         {"01", kModeText},     {"+1", kModeText},
+                 {"65537", kModeText},     {"  1", kModeText},    {"0", kModeGraphics},
+                 {"2", kModeGraphics},     {"-1", kModeGraphics}, {"abc", kModeGraphics},
                  {"12abc", kModeGraphics}, {"", kModeGraphics}};
     for (const auto& c : cases) {
         const ProgramRun run = adapter_.run({bin("getpic"), picture_, "1", "1", "1", c.arg});
@@ -218,7 +216,7 @@ TEST_F(GetpicTest, CountsThatWouldNeverEndAreRefusedBeforeTheDisplayIsTouched) {
         int position;
         const char* text;
         const char* name;
-    } cases[] = {{2, "-1", "fade_in"},    {3, "32768", "wait"},     {4, "65535", "fade_out"},
+    } cases[] = {{2, "-1", "fade_in"},     {3, "32768", "wait"},      {4, "65535", "fade_out"},
                  {2, "-70000", "fade_in"}, {3, "4294967295", "wait"}, {4, "99999", "fade_out"}};
     for (const auto& c : cases) {
         std::vector<std::string> argv = {bin("getpic"), picture_, "1", "1", "1", "0"};
@@ -253,16 +251,17 @@ TEST_F(GetpicTest, ShortAndLongFilesReadAsFarAsTheyGo) {
         EXPECT_EQ(run.status, 0) << c.size;
         const std::uint8_t* screen = adapter_.state().memory;
         EXPECT_TRUE(std::equal(pixels_.begin(), pixels_.begin() + c.pixels_read, screen)) << c.size;
-        EXPECT_TRUE(std::all_of(screen + c.pixels_read, screen + kPixelBytes,
-                                [](auto p) { return p == 0; }))
-            << c.size;
+        EXPECT_TRUE(std::all_of(screen + c.pixels_read, screen + kPixelBytes, [](auto p) {
+            return p == 0;
+        })) << c.size;
         // The palette: the file's from 896 bytes on; a shorter file leaves the
         // header bytes it had (in the first 128) and zeros.
         std::vector<std::uint8_t> pal(768, 0);
         if (c.size >= 896)
             pal = pal_;
         else
-            std::copy(bytes.begin(), bytes.begin() + std::min<std::size_t>(c.size, 128), pal.begin());
+            std::copy(bytes.begin(), bytes.begin() + std::min<std::size_t>(c.size, 128),
+                      pal.begin());
         for (int i = 0; i < kDacBytes; ++i)
             ASSERT_EQ(adapter_.state().dac[i], pal[i] >> 2) << c.size << " at " << i;
     }
@@ -270,8 +269,8 @@ TEST_F(GetpicTest, ShortAndLongFilesReadAsFarAsTheyGo) {
 
 TEST_F(GetpicTest, MissingFileIsReportedAndTheConsoleGivenBack) {
     adapter_.run({bin("getpic"), picture_, "0", "0", "0", "0"});  // leave graphics mode up
-    const ProgramRun run =
-        adapter_.run({bin("getpic"), (files_ / "no such picture.img").string(), "1", "1", "1", "0"});
+    const ProgramRun run = adapter_.run(
+        {bin("getpic"), (files_ / "no such picture.img").string(), "1", "1", "1", "0"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("no such picture.img"), std::string::npos) << run.err;

@@ -14,12 +14,12 @@ namespace vga::test {
 namespace {
 
 class CallbackSink : public FrameSink {
-public:
+  public:
     explicit CallbackSink(std::function<void(const Frame&)> each) : each_(std::move(each)) {}
     void add(const Frame& frame) override { each_(frame); }
     void finish() override {}
 
-private:
+  private:
     std::function<void(const Frame&)> each_;
 };
 
@@ -47,12 +47,12 @@ std::string read_file(const std::filesystem::path& path) {
 
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-TestAdapter::TestAdapter()
-    : path_(dir_ / "adapter"), file_(AdapterFile::open(path_)) {
+TestAdapter::TestAdapter() : path_(dir_ / "adapter"), file_(AdapterFile::open(path_)) {
     file_.state().clock = static_cast<std::uint8_t>(Clock::Virtual);
 }
 

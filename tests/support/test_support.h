@@ -18,7 +18,7 @@ namespace vga::test {
 std::filesystem::path bin(const std::string& name);
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -26,7 +26,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -42,18 +42,19 @@ struct ProgramRun {
 
 // A fresh adapter on the virtual clock, in its own temporary folder.
 class TestAdapter {
-public:
+  public:
     TestAdapter();
     const std::filesystem::path& path() const { return path_; }
     AdapterFile& file() { return file_; }
     SharedState& state() { return file_.state(); }
+    const SharedState& state() const { return file_.state(); }
 
     // Runs argv attached to this adapter; every frame is kept, or handed to
     // `each` instead when given.
     ProgramRun run(const std::vector<std::string>& argv,
                    const std::function<void(const Frame&)>& each = {});
 
-private:
+  private:
     TempDir dir_;
     std::filesystem::path path_;
     AdapterFile file_;

@@ -23,6 +23,16 @@ int main(int argc, char** argv) {
     vga::cli::add_state_command(app, status);
     vga::cli::add_shot_command(app, status);
     vga::cli::add_reset_command(app, status);
+    const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    const auto is_command = [&](const char* name) {
+        for (const CLI::App* c : commands)
+            if (c->get_name() == name) return true;
+        return false;
+    };
+    if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
+        std::fprintf(stderr, "vga: unknown command '%s'; 'vga --help' lists them\n", argv[1]);
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

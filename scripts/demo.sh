@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The whole show: a picture faded in, held, faded out, then burnt away.
+# In a window when there is a display; otherwise recorded to a file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build -j "$(nproc)" > /dev/null
+
+mkdir -p out
+picture=${1:-out/demo.img}
+[ -e "$picture" ] || build/bin/make-demo-picture "$picture"
+
+show='"$0/getpic" "$1" 70 140 70 0'
+[ -x build/bin/EmberOut ] && show="$show"' && "$0/EmberOut" "$1" 300'
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && build/bin/vga monitor --help > /dev/null 2>&1; then
+  build/bin/vga run --window --clock paced -- sh -c "$show" build/bin "$picture"
+else
+  rm -rf out/demo
+  target=out/demo/
+  build/bin/vga run --clock virtual --record "$target" -- sh -c "$show" build/bin "$picture"
+  echo "No display: the show is recorded in $target"
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up, builds with warnings as errors, runs every test, then runs them
+# again under the address and undefined-behaviour sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+build_and_test() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DVGA_WERROR=ON "$@" > /dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+}
+
+echo "== build and test"
+build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== sanitizers (address, undefined)"
+build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVGA_SANITIZE=ON

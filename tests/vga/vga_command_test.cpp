@@ -1,0 +1,165 @@
+// The vga command as a user runs it: its outputs, files and exit statuses.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "frame_stream.h"
+#include "test_support.h"
+
+namespace vga::test {
+namespace {
+
+struct Shell {
+    int status;
+    std::string out;
+};
+
+// Runs a shell line, standard error joined to the output.
+Shell sh(const std::string& line) {
+    std::FILE* p = popen((line + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string vga() { return bin("vga").string(); }
+
+struct Png {
+    png_uint_32 width = 0, height = 0, x_ppu = 0, y_ppu = 0;
+    int color_type = -1, bit_depth = 0, num_palette = 0;
+    std::vector<png_color> palette;
+    std::vector<std::uint8_t> index;
+};
+
+Png read_png(const std::filesystem::path& path) {
+    Png result;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return result;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        result.width = png_get_image_width(png, info);
+        result.height = png_get_image_height(png, info);
+        result.color_type = png_get_color_type(png, info);
+        result.bit_depth = png_get_bit_depth(png, info);
+        int unit = 0;
+        png_get_pHYs(png, info, &result.x_ppu, &result.y_ppu, &unit);
+        png_colorp pal = nullptr;
+        png_get_PLTE(png, info, &pal, &result.num_palette);
+        result.palette.assign(pal, pal + result.num_palette);
+        result.index.resize(result.width * result.height);
+        for (png_uint_32 y = 0; y < result.height; ++y)
+            png_read_row(png, result.index.data() + y * result.width, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return result;
+}
+
+class VgaCommandTest : public ::testing::Test {
+  protected:
+    VgaCommandTest() {
+        std::vector<std::uint8_t> pal(768), px(kPixelBytes);
+        for (int i = 0; i < 768; ++i) pal[i] = static_cast<std::uint8_t>(i);
+        pal[765] = pal[766] = pal[767] = 255;
+        for (int i = 0; i < kPixelBytes; ++i) px[i] = static_cast<std::uint8_t>(i % 251);
+        write_file(picture_, picture_file(pal, px));
+    }
+    std::string on_adapter() const { return " --adapter " + adapter_.path().string(); }
+    TestAdapter adapter_;
+    TempDir dir_;
+    std::filesystem::path picture_ = dir_ / "p.img";
+};
+
+TEST_F(VgaCommandTest, RecordsEveryFrameAsPalettedPngsAtFourToThree) {
+    const auto out = dir_ / "frames";
+    const Shell run = sh(vga() + " run --clock virtual --record " + out.string() + "/ -- " +
+                         bin("getpic").string() + " " + picture_.string() + " 70 140 70 0");
+    ASSERT_EQ(run.status, 0) << run.out;
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(out)) files += e.is_regular_file();
+    EXPECT_EQ(files, 280);
+    const Png f50 = read_png(out / "000050.png");
+    EXPECT_EQ(f50.width, 320u);
+    EXPECT_EQ(f50.height, 200u);
+    EXPECT_EQ(f50.color_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(f50.bit_depth, 8);
+    EXPECT_EQ(f50.x_ppu * 5, f50.y_ppu * 6);  // pixels 1.2 times taller than wide
+    ASSERT_EQ(f50.num_palette, 256);
+    EXPECT_EQ(f50.palette[255].red, 182);  // 63 * 50 / 70 = 45, expanded
+    EXPECT_EQ(f50.index[1000], 1000 % 251);
+    EXPECT_EQ(read_png(out / "000070.png").palette[255].red, 255);
+    EXPECT_FALSE(std::filesystem::exists(out / "000281.png"));
+}
+
+TEST_F(VgaCommandTest, StateShotAndResetDescribeTheAdapter) {
+    ASSERT_EQ(sh(vga() + " run" + on_adapter() + " -- " + bin("getpic").string() + " " +
+                 picture_.string() + " 3 0 0 0")
+                  .status,
+              0);
+    const Shell state = sh(vga() + " state" + on_adapter());
+    EXPECT_EQ(state.status, 0);
+    EXPECT_NE(state.out.find("mode: 13h\n"), std::string::npos) << state.out;
+    EXPECT_NE(state.out.find("frames: 3\n"), std::string::npos) << state.out;
+    EXPECT_NE(state.out.find("clock: virtual\n"), std::string::npos) << state.out;
+    EXPECT_NE(state.out.find("pixels: "), std::string::npos);
+    EXPECT_NE(state.out.find("palette: "), std::string::npos);
+
+    const Shell palette = sh(vga() + " state --palette" + on_adapter());
+    std::istringstream lines(palette.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) ++count;
+    EXPECT_EQ(count, 256);
+    EXPECT_NE(palette.out.find("\n255 63 63 63\n"), std::string::npos);
+
+    const auto shot = dir_ / "shot.png";
+    EXPECT_EQ(sh(vga() + " shot" + on_adapter() + " " + shot.string()).status, 0);
+    EXPECT_EQ(read_png(shot).index[1000], 1000 % 251);
+
+    EXPECT_EQ(sh(vga() + " reset" + on_adapter()).status, 0);
+    EXPECT_NE(sh(vga() + " state" + on_adapter()).out.find("mode: 3\nclock: virtual\nframes: 0\n"),
+              std::string::npos);
+}
+
+TEST_F(VgaCommandTest, MisuseIsRefusedWithAMessage) {
+    const std::string junk = (dir_ / "junk").string();
+    write_file(junk, {'n', 'o', 't'});
+    const struct {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"", 2, "subcommand"},
+        {"frobnicate", 2, "frobnicate"},
+        {"run", 2, "COMMAND"},
+        {"run --clock sundial -- true", 2, "sundial"},
+        {"run --record out.avi5 -- true", 1, "unknown ending"},
+        {"run -- /no/such/program", 1, "/no/such/program"},
+        {"shot", 2, "file"},
+        {"state --adapter " + junk, 1, "not a virtual adapter"},
+        {"shot --adapter " + junk + " x.png", 1, junk.c_str()},
+        {"shot" + on_adapter() + " /no/such/dir/x.png", 1, "/no/such/dir/x.png"},
+    };
+    for (const auto& c : cases) {
+        const Shell r = sh(vga() + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    }
+    EXPECT_EQ(read_file(junk), "not");
+}
+
+TEST_F(VgaCommandTest, RunPassesTheCommandsStatusThrough) {
+    EXPECT_EQ(sh(vga() + " run -- sh -c 'exit 7'").status, 7);
+    EXPECT_EQ(sh(vga() + " run -- " + bin("getpic").string()).status, 1);
+}
+
+}  // namespace
+}  // namespace vga::test

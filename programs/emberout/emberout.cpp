@@ -16,7 +16,8 @@ UBYTE *Screen = pc_linear_ptr(0xA0000);
 
 /* Reads the picture's pixels into PicBuf; the header and palette are read
    first and then overwritten. */
-void LoadPic(char *name) {
+void LoadPic(char *name)
+{
     FILE *fp = fopen(name, "rb");
 
     if (fp == NULL) {
@@ -31,26 +32,35 @@ void LoadPic(char *name) {
 /* Decimal text to a signed 32-bit number: leading blanks, one optional
    sign, digits up to the first non-digit, 0 when there are none.  Numbers
    outside the 32-bit range wrap modulo 2^32 instead of overflowing. */
-LONG ReadNum(char *s) {
+LONG ReadNum(char *s)
+{
     ULONG n = 0;
     int neg = 0;
 
-    while (*s == ' ' || (*s >= 9 && *s <= 13)) s++;
-    if (*s == '-') neg = 1;
-    if (*s == '+' || *s == '-') s++;
-    while (*s >= '0' && *s <= '9') n = n * 10 + (ULONG)(*s++ - '0');
-    if (neg) n = 0 - n;
-    if (n > 0x7FFFFFFFu) return -(LONG)(0xFFFFFFFFu - n) - 1;
+    while (*s == ' ' || (*s >= 9 && *s <= 13))
+        s++;
+    if (*s == '-')
+        neg = 1;
+    if (*s == '+' || *s == '-')
+        s++;
+    while (*s >= '0' && *s <= '9')
+        n = n * 10 + (ULONG)(*s++ - '0');
+    if (neg)
+        n = 0 - n;
+    if (n > 0x7FFFFFFFu)
+        return -(LONG)(0xFFFFFFFFu - n) - 1;
     return (LONG)n;
 }
 
 /* Waits only until a retrace is in progress, not for a new one to begin. */
-void WaitRetrace(void) {
+void WaitRetrace(void)
+{
     while (!(inp(INPUT_STATUS) & VRETRACE))
         ;
 }
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     LONG count;
     ULONG frame = 0; /* wide enough for count + 2 frames at the top count */
     int done = 0;
@@ -76,7 +86,8 @@ int main(int argc, char *argv[]) {
     memcpy(Screen, PicBuf, PIC_SIZE);
 
     while (!done) {
-        if (count < 0 || frame > (ULONG)count) done = 1;
+        if (count < 0 || frame > (ULONG)count)
+            done = 1;
         frame++;
         WaitRetrace();
         FireStep();

@@ -16,18 +16,24 @@ UBYTE FirePal[768];
 /* Seven of a target's eight inputs, less 8, for one row of targets. */
 static WORD RowSum[FIRE_ROW];
 
-UBYTE *AllocFire(void) {
+UBYTE *AllocFire(void)
+{
     UBYTE *block = (UBYTE *)malloc(FireSize + EDGE_BEFORE + EDGE_AFTER);
 
-    if (block == NULL) return NULL;
+    if (block == NULL)
+        return NULL;
     return block + EDGE_BEFORE;
 }
 
-void ClearFire(void) { memset(FireBuf - EDGE_BEFORE, 0, FireSize + EDGE_BEFORE + EDGE_AFTER); }
+void ClearFire(void)
+{
+    memset(FireBuf - EDGE_BEFORE, 0, FireSize + EDGE_BEFORE + EDGE_AFTER);
+}
 
 /* Black, red, yellow, white: red climbs from entry 0, green from 33,
    blue from 65, two steps an entry, each standing at 63 once full. */
-void MakeFirePal(void) {
+void MakeFirePal(void)
+{
     WORD r = 0, g = 0, b = 0;
     WORD dr = 2, dg = 0, db = 0;
     WORD k;
@@ -39,13 +45,16 @@ void MakeFirePal(void) {
         r += dr;
         g += dg;
         b += db;
-        if (k == 32) dg = 2;
-        if (k == 64) db = 2;
+        if (k == 32)
+            dg = 2;
+        if (k == 64)
+            db = 2;
     }
 }
 
 /* All 256 entries: the index once, then the components in order. */
-void SetPalette(UBYTE *pal) {
+void SetPalette(UBYTE *pal)
+{
     WORD i;
 
     outp(DAC_WRITE_INDEX, 0);
@@ -71,7 +80,8 @@ void SetPalette(UBYTE *pal) {
    serial pass that adds the left-hand neighbour.  The first pass of a row
    reads nothing the rows before it have written: its inputs all lie at or
    after its own first target. */
-void FireStep(void) {
+void FireStep(void)
+{
     UBYTE *b = FireBuf;
     LONG rows = (FireSize - 2 * FIRE_ROW) / FIRE_ROW; /* 204 */
     LONG row, i, x;

@@ -8,8 +8,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$(nproc)" > /dev/null
 
 mkdir -p out
-picture=${1:-out/demo.img}
-[ -e "$picture" ] || build/bin/make-demo-picture "$picture"
+picture=${1:-samples/fresh-flower.img}
 
 show='"$0/getpic" "$1" 70 140 70 0'
 [ -x build/bin/EmberOut ] && show="$show"' && "$0/EmberOut" "$1" 300'

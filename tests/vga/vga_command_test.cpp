@@ -156,6 +156,15 @@ TEST_F(VgaCommandTest, MisuseIsRefusedWithAMessage) {
     EXPECT_EQ(read_file(junk), "not");
 }
 
+TEST_F(VgaCommandTest, ImgHandsItsArgumentsToTheConverter) {
+    const auto png = dir_ / "back.png";
+    EXPECT_EQ(sh(vga() + " img " + picture_.string() + " " + png.string()).status, 0);
+    EXPECT_EQ(read_png(png).width, 320u);
+    const Shell missing = sh(vga() + " img " + (dir_ / "nope.png").string() + " x.img");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("nope.png"), std::string::npos) << missing.out;
+}
+
 TEST_F(VgaCommandTest, RunPassesTheCommandsStatusThrough) {
     EXPECT_EQ(sh(vga() + " run -- sh -c 'exit 7'").status, 7);
     EXPECT_EQ(sh(vga() + " run -- " + bin("getpic").string()).status, 1);

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     vga::cli::add_shot_command(app, status);
     vga::cli::add_reset_command(app, status);
     vga::cli::add_monitor_command(app, status);
+    vga::cli::add_img_command(app, status);
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
     const auto is_command = [&](const char* name) {
         for (const CLI::App* c : commands)

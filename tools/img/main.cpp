@@ -1,0 +1,130 @@
+// vga-img: converts ordinary images to 320x200 256-colour picture files and back.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "decode_image.h"
+#include "file_error.h"
+#include "fit_screen.h"
+#include "palette_order.h"
+#include "picture_file.h"
+#include "png_export.h"
+#include "quantize.h"
+
+namespace fs = std::filesystem;
+using namespace vgaimg;
+
+namespace {
+
+constexpr const char* kDescription =
+    "Converts a PNG, JPEG, GIF or BMP image to a 320x200 256-colour picture file (OUT ending in "
+    ".img), or a picture file back to a PNG image (IN ending in .img).";
+
+constexpr const char* kExamples = R"(Examples:
+  vga-img photo.jpg photo.img                 letterboxed to 4:3, dithered, palette by brightness
+  vga-img --fill --dither 0.5 photo.jpg p.img  cropped to fill the screen, lighter dithering
+  vga-img photo.img check.png                 what the screen shows, 320x200 paletted PNG
+  vga-img --aspect photo.img check.png        the same at 640x480, as a 4:3 screen shows it
+
+Images larger than 67108864 pixels (8192x8192) are refused before decoding.
+Licence: GPL-3.0-or-later (it links libimagequant).)";
+
+bool isPictureName(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return ext == ".img";
+}
+
+struct Settings {
+    fs::path in, out;
+    FitMode fit = FitMode::Fit;
+    float dither = 1.0f;
+    bool byBrightness = true;
+    PngShape shape = PngShape::Screen;
+};
+
+void toPicture(const Settings& s) {
+    const RgbaImage source = decodeImage(s.in);
+    Picture picture = quantize(fitToScreen(source, s.fit), s.dither);
+    if (s.byBrightness) orderByBrightness(picture);
+    writePictureFile(s.out, picture);
+}
+
+void toPng(const Settings& s) { writePng(s.out, readPictureFile(s.in), s.shape); }
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vga-img: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{kDescription, "vga-img"};
+    app.footer(kExamples);
+    Settings s;
+    std::string in, out, order = "brightness";
+    app.add_option("IN", in, "Image to read (PNG, JPEG, GIF, BMP), or a .img picture file")
+        ->required();
+    app.add_option("OUT", out, "Picture file to write (.img), or PNG image to write")->required();
+
+    bool fitFlag = false, fillFlag = false, stretchFlag = false, aspectFlag = false;
+    auto* fit = app.add_flag("--fit", fitFlag, "Letterbox: the whole image, black bars (default)");
+    auto* fill = app.add_flag("--fill", fillFlag, "Crop the image to fill the whole 4:3 screen")
+                     ->excludes(fit);
+    auto* stretch =
+        app.add_flag("--stretch", stretchFlag, "Stretch the whole image over the screen, distorted")
+            ->excludes(fit)
+            ->excludes(fill);
+    auto* dither = app.add_option("--dither", s.dither, "Dithering level, 0 (none) to 1 (full)")
+                       ->check(CLI::Range(0.0f, 1.0f))
+                       ->capture_default_str();
+    auto* orderOption =
+        app.add_option("--order", order,
+                       "Palette order: brightness (darkest first) or none (the quantiser's)")
+            ->check(CLI::IsMember({"brightness", "none"}))
+            ->capture_default_str();
+    auto* aspect =
+        app.add_flag("--aspect", aspectFlag, "Writing a PNG: 640x480, as the 4:3 screen shows it");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 1;
+    }
+
+    s.in = in;
+    s.out = out;
+    s.fit = fillFlag ? FitMode::Fill : stretchFlag ? FitMode::Stretch : FitMode::Fit;
+    s.byBrightness = order == "brightness";
+    s.shape = aspectFlag ? PngShape::Aspect : PngShape::Screen;
+
+    const bool writesPicture = isPictureName(s.out);
+    const bool readsPicture = isPictureName(s.in);
+    if (writesPicture == readsPicture) {
+        return fail(writesPicture ? "IN and OUT are both .img files; one must be an ordinary image"
+                                  : "one of IN and OUT must be a .img picture file");
+    }
+    for (const CLI::Option* option : {fit, fill, stretch, dither, orderOption}) {
+        if (!writesPicture && option->count()) {
+            return fail(option->get_name() + " applies only when writing a .img picture file");
+        }
+    }
+    if (writesPicture && aspect->count()) return fail("--aspect applies only when writing a PNG");
+
+    try {
+        writesPicture ? toPicture(s) : toPng(s);
+    } catch (const std::bad_alloc&) {
+        return fail(s.in.string() + ": out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return 0;
+}

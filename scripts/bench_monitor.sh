@@ -30,11 +30,7 @@ cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1
 # The monitor is started here, as --window would, so that its CPU time can be read.
 "$bin/vga" monitor --adapter "$tmp/adapter" --stats 2> "$tmp/monitor.log" &
 monitor_pid=$!
-for _ in $(seq 100); do
-  grep -q . "$tmp/monitor.log" 2> /dev/null && break
-  "$bin/vga" state --adapter "$tmp/adapter" > /dev/null 2>&1 && sleep 0.5 && break
-  sleep 0.05
-done
+sleep 1  # the window maps and shows the adapter
 
 monitor_before=$(cpu_of "$monitor_pid")
 start=$(date +%s.%N)

@@ -41,19 +41,21 @@ class Monitor {
         if (!adapter_.try_lock(Role::Monitor))
             std::fprintf(stderr, "vga monitor: another monitor also shows %s\n",
                          adapter_.path().c_str());
-        present(snapshot(adapter_.state()));
+        Frame first = snapshot(adapter_.state());
+        last_number_ = first.number;
+        present(std::move(first));
         while (running_) {
             SDL_Event event;
             while (running_ && SDL_PollEvent(&event)) handle(event);
             if (!running_) break;
             if (adapter_.lock_held(Role::Driver)) {
-                if (auto frame = reader_.next(kFrameWait)) present_newest(std::move(*frame));
+                if (auto frame = reader_.next(kFrameWait)) present_in_turn(std::move(*frame));
             } else {
                 // The program ended: show the frames it left, then the
                 // display as it stands, which may have changed after the
                 // last retrace.
                 if (auto frame = reader_.next(milliseconds(0))) {
-                    present_newest(std::move(*frame));
+                    present_in_turn(std::move(*frame));
                     continue;
                 }
                 Frame now = snapshot(adapter_.state());
@@ -75,12 +77,14 @@ class Monitor {
     }
 
   private:
-    // Frames that arrived while the last one was being presented are
-    // skipped in favour of the newest, so a slow display drops evenly.
-    void present_newest(Frame frame) {
-        while (auto newer = reader_.next(milliseconds(0))) frame = std::move(*newer);
-        if (last_number_ != 0 && frame.number > last_number_ + 1)
-            skipped_ += frame.number - last_number_ - 1;
+    // Frames are shown in order while at most one more waits, so a single
+    // slow present is caught up without a loss.  Further behind (a display
+    // slower than 70 Hz), the monitor skips to the newest, so that the
+    // losses are spread evenly and the picture never lags.
+    void present_in_turn(Frame frame) {
+        if (frame_count(adapter_.state()) > frame.number + 1)
+            while (auto newer = reader_.next(milliseconds(0))) frame = std::move(*newer);
+        if (frame.number > last_number_ + 1) skipped_ += frame.number - last_number_ - 1;
         last_number_ = frame.number;
         ++presented_;
         present(std::move(frame));

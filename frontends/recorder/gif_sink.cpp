@@ -1,9 +1,13 @@
 #include "gif_sink.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,9 +32,17 @@ std::uint64_t gif_slot(std::uint64_t index) {
 }
 
 GifSink::GifSink(const std::filesystem::path& target) : target_(target) {
+    // Opened here rather than by giflib, which would make the file private
+    // (0600) where a recording is usually meant to be shared.
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
     int error = 0;
-    gif_.reset(EGifOpenFileName(target.c_str(), false, &error));
-    if (!gif_) fail(error);
+    gif_.reset(EGifOpenFileHandle(fd, &error));
+    if (!gif_) {
+        close(fd);
+        fail(error);
+    }
     EGifSetGifVersion(gif_.get(), true);
     if (EGifPutScreenDesc(gif_.get(), kWidth, kHeight, 8, 0, nullptr) == GIF_ERROR)
         fail(gif_->Error);

@@ -1,6 +1,7 @@
 #include "monitor_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -38,10 +39,31 @@ bool gl_on_cpu(SDL_Renderer* renderer) {
                     std::strstr(name, "Software Rasterizer"));
 }
 
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// SDL falls back to drivers that draw nowhere; a monitor there would run
+// unseen.  SDL_VIDEODRIVER, when set, decides alone.
+void open_video() {
+    const bool chosen = set("SDL_VIDEODRIVER");
+    if (!chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        throw std::runtime_error(
+            "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY "
+            "are not set)");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) sdl_failure("cannot open a window");
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error("cannot open a window: no display could be reached");
+    }
+}
+
 }  // namespace
 
 MonitorWindow::MonitorWindow(const WindowOptions& options) : options_(options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) sdl_failure("cannot open a window");
+    open_video();
     int width = options.width, height = options.height;
     if (width <= 0 || height <= 0) default_size(options.aspect, width, height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -126,3 +126,22 @@ TEST_F(MonitorWindowTest, ShowsThePictureAtFourByThreeAndItsLaterChanges) {
 
 }  // namespace
 }  // namespace vga
+
+namespace vga {
+namespace {
+
+TEST(MonitorWithoutDisplay, FailsAtOnceSayingSo) {
+    const fs::path adapter = fs::temp_directory_path() / ("no-display-" + std::to_string(getpid()));
+    int status = 0;
+    const std::string output =
+        testing::run_output("env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= timeout 10 '" VGA_BINARY
+                            "' monitor --adapter '" +
+                                adapter.string() + "' 2>&1",
+                            &status);
+    fs::remove(adapter);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("no display"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace vga

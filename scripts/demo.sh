@@ -10,14 +10,12 @@ cmake --build build -j "$(nproc)" > /dev/null
 mkdir -p out
 picture=${1:-samples/fresh-flower.img}
 
-show='"$0/getpic" "$1" 70 140 70 0'
-[ -x build/bin/EmberOut ] && show="$show"' && "$0/EmberOut" "$1" 300'
+show='"$0/getpic" "$1" 70 140 70 0 && "$0/EmberOut" "$1" 300'
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && build/bin/vga monitor --help > /dev/null 2>&1; then
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   build/bin/vga run --window --clock paced -- sh -c "$show" build/bin "$picture"
 else
-  rm -rf out/demo
-  target=out/demo/
+  target=out/demo.gif
   build/bin/vga run --clock virtual --record "$target" -- sh -c "$show" build/bin "$picture"
-  echo "No display: the show is recorded in $target"
+  echo "No display: the show is recorded in $target (every frame as PNG: vga run --record DIR/)"
 fi

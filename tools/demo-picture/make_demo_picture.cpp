@@ -1,6 +1,6 @@
 // make-demo-picture OUT.img: draws the project's own demo picture, a sunset
-// over the sea, as a 64,896-byte picture file.  The palette runs from dark
-// to bright, so the picture still reads as heat when it burns.
+// over the sea, as a 64,896-byte picture file.  The palette is numbered from
+// darkest to brightest, so the picture still reads as heat when it burns.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -27,7 +27,7 @@ Rgb mix(Rgb a, Rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-// Four 64-entry ramps, each dark to bright: hills, sky, sea, sun.
+// Four 64-entry ramps as drawn, each dark to bright: hills, sky, sea, sun.
 std::array<Rgb, 256> make_palette() {
     const Rgb ramps[4][3] = {
         {{4, 2, 10}, {30, 12, 40}, {70, 30, 70}},           // hills in shadow
@@ -99,13 +99,23 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> file(128, 0);
     const char signature[] = "demo picture";
     std::memcpy(file.data(), signature, sizeof signature);
-    for (const Rgb& c : make_palette())
-        for (double v : {c.r, c.g, c.b}) {
+
+    const std::array<Rgb, 256> drawn = make_palette();
+    std::array<int, 256> order{};  // order[new index] = drawn index
+    for (int i = 0; i < 256; ++i) order[i] = i;
+    const auto luma = [&](int i) {
+        return 0.2126 * drawn[i].r + 0.7152 * drawn[i].g + 0.0722 * drawn[i].b;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return luma(a) < luma(b); });
+    std::array<std::uint8_t, 256> renumber{};
+    for (int i = 0; i < 256; ++i) renumber[order[i]] = static_cast<std::uint8_t>(i);
+
+    for (int i : order)
+        for (double v : {drawn[i].r, drawn[i].g, drawn[i].b}) {
             const int c6 = std::clamp(static_cast<int>(v / 255.0 * 63.0 + 0.5), 0, 63);
             file.push_back(static_cast<std::uint8_t>(c6 << 2 | c6 >> 4));
         }
-    const auto pixels = draw();
-    file.insert(file.end(), pixels.begin(), pixels.end());
+    for (std::uint8_t p : draw()) file.push_back(renumber[p]);
 
     std::ofstream out(argv[1], std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()),

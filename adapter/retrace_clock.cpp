@@ -51,7 +51,11 @@ std::uint8_t sequenced_status(AdapterFile& file, bool paced) {
 std::uint8_t live_status(AdapterFile& file) {
     SharedState& s = file.state();
     const std::int64_t now = monotonic_ns();
-    if (s.live_epoch_ns == 0 || s.live_epoch_ns > now) s.live_epoch_ns = now;
+    if (s.live_epoch_ns == 0 || s.live_epoch_ns > now) {
+        // A clock that starts now starts just after a retrace, one nobody saw.
+        s.live_epoch_ns = now - kRetraceNs;
+        s.live_last_retrace = 0;
+    }
     const std::int64_t since = now - s.live_epoch_ns;
     std::int64_t retrace = since / kFrameNs;
     if (since % kFrameNs >= kRetraceNs) {

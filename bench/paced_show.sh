@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole-process timing of shows on the paced clock: wall time against the
+# Whole-process timing of shows on the paced and live clocks: wall time against the
 # retraces shown, and CPU time (user + system, the program and vga run
 # together) against wall time.  Usage: bench/paced_show.sh [BUILD_DIR]
 set -euo pipefail
@@ -24,3 +24,4 @@ measure() {  # label retraces command...
 
 measure "getpic 70 140 70" 280 "$bin/vga" run --clock paced -- "$bin/getpic" "$tmp/p.img" 70 140 70 0
 measure "getpic 200 301 200 (10 s)" 701 "$bin/vga" run --clock paced -- "$bin/getpic" "$tmp/p.img" 200 301 200 0
+measure "getpic 70 140 70, live clock" 280 "$bin/vga" run --clock live -- "$bin/getpic" "$tmp/p.img" 70 140 70 0

@@ -288,6 +288,25 @@ TEST_F(GetpicTest, OddNamesAndADirectoryDoNotCrashIt) {
     EXPECT_EQ(adapter_.run({bin("getpic"), files_.path(), "1", "0", "1", "0"}).status, 0);
 }
 
+TEST_F(GetpicTest, RealTimeClocksShowTheSameFrames) {
+    // Wall-clock pacing changes when frames come, not which: one a retrace.
+    for (Clock clock : {Clock::Paced, Clock::Live}) {
+        TestAdapter adapter;
+        adapter.state().clock = static_cast<std::uint8_t>(clock);
+        std::uint64_t n = 0;
+        const ProgramRun run =
+            adapter.run({bin("getpic"), picture_, "3", "2", "3", "0"}, [&](const Frame& f) {
+                ++n;
+                const unsigned t = n <= 3   ? static_cast<unsigned>(n)
+                                   : n <= 5 ? 3
+                                            : 9 - static_cast<unsigned>(n);
+                EXPECT_EQ(f.dac, level(pal_, t, 3)) << clock_name(clock) << " frame " << n;
+            });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(n, 8u) << clock_name(clock);
+    }
+}
+
 TEST_F(GetpicTest, TwoProgramsOneAfterAnotherAreOneStreamOfFrames) {
     const ProgramRun first = adapter_.run({bin("getpic"), picture_, "5", "5", "0", "0"});
     const ProgramRun second = adapter_.run({bin("getpic-blank"), picture_, "3", "0", "3", "1"});

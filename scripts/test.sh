@@ -14,6 +14,8 @@ build_and_test() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 
+echo "== formatting"
+scripts/format.sh --check
 echo "== build and test"
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizers (address, undefined)"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "digest_sink.h"
 #include "gif_sink.h"
 #include "png_sinks.h"
 #include "video_sink.h"
@@ -22,9 +23,10 @@ std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target) {
     const std::string ending = target.extension().string();
     if (ending == ".png") return std::make_unique<LastPngSink>(target);
     if (ending == ".gif") return std::make_unique<GifSink>(target);
+    if (ending == ".txt") return std::make_unique<DigestSink>(target);
     if (is_video_ending(ending)) return std::make_unique<VideoSink>(target);
     throw std::runtime_error("cannot record to " + target.string() + ": unknown ending '" + ending +
-                             "' (use a folder/, .png, .gif, .mp4, .webm, .mkv or .avi)");
+                             "' (use a folder/, .png, .gif, .mp4, .webm, .mkv, .avi or .txt)");
 }
 
 }  // namespace vga

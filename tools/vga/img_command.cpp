@@ -13,7 +13,8 @@
 namespace vga::cli {
 
 void add_img_command(CLI::App& app, int& status) {
-    auto* cmd = app.add_subcommand("img", "Convert images to picture files and back (vga img --help)");
+    auto* cmd =
+        app.add_subcommand("img", "Convert images to picture files and back (vga img --help)");
     cmd->prefix_command();
     cmd->set_help_flag();  // --help belongs to the converter
     cmd->callback([cmd, &status] {

@@ -75,7 +75,8 @@ void add_run_command(CLI::App& app, int& status) {
     cmd->add_option(
         "--record", opt->record,
         "record every frame: DIR/ (numbered PNGs), FILE.png (the last frame), FILE.gif, "
-        "FILE.mp4 or FILE.webm (1600x1200), FILE.mkv or FILE.avi (lossless)");
+        "FILE.mp4 or FILE.webm (1600x1200), FILE.mkv or FILE.avi (lossless), FILE.txt (a "
+        "digest line a frame)");
     cmd->add_flag("--window", opt->window,
                   "show the run in a monitor window (clock paced unless --clock says otherwise)");
     cmd->add_option("command", opt->command, "the command and its arguments, after --");

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Re-records the golden runs in tests/golden after an intended change to what
+# the programs show.  Review the diff before committing it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=build/bin
+"$bin/vga" run --record tests/golden/sunset-show.txt -- \
+  sh -c '"$0/getpic" "$1" 70 140 70 0 && "$0/EmberOut" "$1" 300' "$bin" samples/sunset.img
+"$bin/vga" run --record tests/golden/flower-blank-text.txt -- \
+  sh -c '"$0/getpic-blank" "$1" 20 10 30 1' "$bin" samples/fresh-flower.img

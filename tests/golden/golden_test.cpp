@@ -1,0 +1,62 @@
+// Whole shows against their recorded digests, frame by frame: any change to
+// what the programs put on the screen shows here as the first frame that
+// differs.  scripts/update-golden.sh re-records them after an intended change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "frame_digest.h"
+#include "test_support.h"
+
+namespace vga::test {
+namespace {
+
+std::vector<std::string> lines_of(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct Golden {
+    const char* file;
+    const char* shell_line;  // $0 is build/bin, $1 the picture
+    const char* picture;
+};
+
+class GoldenTest : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(GoldenTest, ShowMatchesItsRecording) {
+    const Golden g = GetParam();
+    const auto golden = lines_of(std::filesystem::path(VGA_SOURCE_DIR) / "tests/golden" / g.file);
+    ASSERT_FALSE(golden.empty()) << g.file;
+    TestAdapter adapter;
+    std::vector<std::string> got;
+    const ProgramRun run =
+        adapter.run({"sh", "-c", g.shell_line, bin("").string(),
+                     (std::filesystem::path(VGA_SOURCE_DIR) / "samples" / g.picture).string()},
+                    [&](const Frame& f) { got.push_back(frame_digest_line(f)); });
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(got.size(), golden.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], golden[i]) << g.file << ": frame " << i + 1 << " differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shows, GoldenTest,
+    ::testing::Values(Golden{"sunset-show.txt",
+                             "\"$0/getpic\" \"$1\" 70 140 70 0 && \"$0/EmberOut\" \"$1\" 300",
+                             "sunset.img"},
+                      Golden{"flower-blank-text.txt", "\"$0/getpic-blank\" \"$1\" 20 10 30 1",
+                             "fresh-flower.img"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('.'));
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+}  // namespace
+}  // namespace vga::test

@@ -12,7 +12,9 @@ class PngFolderSink : public FrameSink {
   public:
     explicit PngFolderSink(std::filesystem::path folder);
     void add(const Frame& frame) override;  // 000001.png, 000002.png, ...
-    void finish() override {}
+    // Removes numbered frames a longer earlier recording left past the last
+    // one, so the folder holds this recording alone.
+    void finish() override;
 
   private:
     std::filesystem::path folder_;

@@ -97,6 +97,20 @@ TEST_F(VgaCommandTest, RecordsEveryFrameAsPalettedPngsAtFourToThree) {
     EXPECT_EQ(f50.index[1000], 1000 % 251);
     EXPECT_EQ(read_png(out / "000070.png").palette[255].red, 255);
     EXPECT_FALSE(std::filesystem::exists(out / "000281.png"));
+
+    // A shorter recording into the same folder leaves it holding that one
+    // alone, and nothing else of the folder's is touched.
+    write_file(out / "notes.txt", {'k'});
+    write_file(out / "0001.png", {'k'});
+    ASSERT_EQ(sh(vga() + " run --clock virtual --record " + out.string() + "/ -- " +
+                 bin("getpic").string() + " " + picture_.string() + " 2 0 1 0")
+                  .status,
+              0);
+    EXPECT_TRUE(std::filesystem::exists(out / "000003.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "000004.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "000280.png"));
+    EXPECT_TRUE(std::filesystem::exists(out / "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(out / "0001.png"));
 }
 
 TEST_F(VgaCommandTest, StateShotAndResetDescribeTheAdapter) {

@@ -9,6 +9,7 @@
 #include "process_output.h"
 #include "shared_state.h"
 #include "test_frames.h"
+#include "test_support.h"
 
 namespace vga {
 namespace {
@@ -25,8 +26,8 @@ struct AutoCase {
 
 TEST(AutoMonitor, OpensOnlyWithADisplayAndWhenNotTurnedOff) {
     if (!testing::have_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("auto-monitor-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const test::TempDir temp;
+    const fs::path& dir = temp.path();
     testing::write_picture(dir / "pic.img");
     const std::string show = "\"$GETPIC\" \"$PIC\" 3 2 3 0";
     const AutoCase cases[] = {
@@ -59,7 +60,6 @@ TEST(AutoMonitor, OpensOnlyWithADisplayAndWhenNotTurnedOff) {
         EXPECT_EQ(static_cast<Clock>(adapter.state().clock), c.clock_after);
         // Stopping the X server closes the monitor with it.
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

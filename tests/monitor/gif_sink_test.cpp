@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test_frames.h"
+#include "test_support.h"
 
 namespace vga {
 namespace {
@@ -50,9 +51,8 @@ std::vector<DecodedImage> decode(const fs::path& path) {
 
 class GifSinkTest : public ::testing::Test {
   protected:
-    fs::path dir_ = fs::temp_directory_path() / ("gif-sink-" + std::to_string(getpid()));
-    void SetUp() override { fs::create_directories(dir_); }
-    void TearDown() override { fs::remove_all(dir_); }
+    test::TempDir temp_;
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST(GifSlot, KeepsFiftyFramesOfEverySeventyAndEveryKeptFrameLastsOneSlot) {

@@ -13,6 +13,7 @@
 #include "process_output.h"
 #include "shared_state.h"
 #include "test_frames.h"
+#include "test_support.h"
 
 namespace vga {
 namespace {
@@ -51,9 +52,7 @@ class MonitorWindowTest : public ::testing::Test {
     void SetUp() override {
         if (!testing::have_program("Xvfb") || !testing::have_program("import"))
             GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
-        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Puts `frame` on the adapter as a program would have left it.
     void show_on_adapter(AdapterFile& adapter, const Frame& frame) {
@@ -79,7 +78,8 @@ class MonitorWindowTest : public ::testing::Test {
         return why;
     }
 
-    fs::path dir_ = fs::temp_directory_path() / ("monitor-window-" + std::to_string(getpid()));
+    test::TempDir temp_;
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(MonitorWindowTest, ShowsThePictureAtFourByThreeAndItsLaterChanges) {
@@ -131,14 +131,14 @@ namespace vga {
 namespace {
 
 TEST(MonitorWithoutDisplay, FailsAtOnceSayingSo) {
-    const fs::path adapter = fs::temp_directory_path() / ("no-display-" + std::to_string(getpid()));
+    const test::TempDir temp;
+    const fs::path adapter = temp / "adapter";
     int status = 0;
     const std::string output =
         testing::run_output("env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= timeout 10 '" VGA_BINARY
                             "' monitor --adapter '" +
                                 adapter.string() + "' 2>&1",
                             &status);
-    fs::remove(adapter);
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     EXPECT_NE(output.find("no display"), std::string::npos) << output;
 }

@@ -12,6 +12,7 @@
 #include "record_run.h"
 #include "shared_state.h"
 #include "test_frames.h"
+#include "test_support.h"
 #include "video_sink.h"
 
 namespace vga {
@@ -38,8 +39,8 @@ class TeeSink : public FrameSink {
 
 TEST(RecordDemo, GifGivesBackTheShownColoursAndMp4HasEveryFrameAt70086Fps) {
     if (!testing::have_program("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("record-demo-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const test::TempDir temp;
+    const fs::path& dir = temp.path();
     testing::write_picture(dir / "pic.img");
     AdapterFile adapter = AdapterFile::open(dir / "adapter");
     adapter.state().clock = static_cast<std::uint8_t>(Clock::Virtual);
@@ -86,7 +87,6 @@ TEST(RecordDemo, GifGivesBackTheShownColoursAndMp4HasEveryFrameAt70086Fps) {
                             "stream=r_frame_rate,nb_read_frames -of csv=p=0 '" +
                             (dir / "demo.mp4").string() + "'"),
         "35043/500," + std::to_string(frames.size()) + "\n");
-    fs::remove_all(dir);
 }
 
 }  // namespace

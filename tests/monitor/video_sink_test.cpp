@@ -9,6 +9,7 @@
 
 #include "process_output.h"
 #include "test_frames.h"
+#include "test_support.h"
 
 namespace vga {
 namespace {
@@ -21,9 +22,7 @@ class VideoSinkTest : public ::testing::Test {
     void SetUp() override {
         if (!testing::have_program("ffmpeg") || !testing::have_program("ffprobe"))
             GTEST_SKIP() << "ffmpeg is not installed";
-        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::vector<Frame> record(const fs::path& target, int count) {
         std::vector<Frame> frames;
@@ -41,7 +40,8 @@ class VideoSinkTest : public ::testing::Test {
                           entries + " -of default=noprint_wrappers=1 '" + file.string() + "'");
     }
 
-    fs::path dir_ = fs::temp_directory_path() / ("video-sink-" + std::to_string(getpid()));
+    test::TempDir temp_;
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(VideoSinkTest, ArchiveFormatsGiveBackEveryFrameExactlyAt4By3) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "frame_stream.h"
+#include "process_output.h"
 #include "test_support.h"
 
 namespace vga::test {
@@ -19,11 +20,8 @@ struct Shell {
 
 // Runs a shell line, standard error joined to the output.
 Shell sh(const std::string& line) {
-    std::FILE* p = popen((line + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int status = pclose(p);
+    int status = 0;
+    std::string out = testing::run_output(line + " 2>&1", &status);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 

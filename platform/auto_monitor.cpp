@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "shared_state.h"
+#include "sibling_program.h"
 
 namespace vga {
 namespace {
@@ -28,12 +28,6 @@ bool monitor_wanted() {
     const char* off = std::getenv("VGA_NO_MONITOR");
     if (off && *off && std::string(off) != "0") return false;
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-std::filesystem::path vga_beside_this_program() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path() / "vga";
 }
 
 // Double fork: the monitor is re-parented to init, so it neither becomes a
@@ -71,7 +65,7 @@ bool spawn_detached(const std::filesystem::path& program, std::vector<std::strin
 }  // namespace
 
 bool launch_monitor(AdapterFile& adapter, std::chrono::milliseconds wait) {
-    const std::filesystem::path vga = vga_beside_this_program();
+    const std::filesystem::path vga = sibling_program("vga");
     if (vga.empty() || access(vga.c_str(), X_OK) != 0) return false;
     const std::string path = std::filesystem::absolute(adapter.path()).string();
     if (!spawn_detached(vga, {"vga", "monitor", "--adapter", path})) return false;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "commands.h"
+#include "sibling_program.h"
 
 namespace vga::cli {
 
@@ -18,8 +19,7 @@ void add_img_command(CLI::App& app, int& status) {
     cmd->prefix_command();
     cmd->set_help_flag();  // --help belongs to the converter
     cmd->callback([cmd, &status] {
-        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-        const std::filesystem::path converter = self.parent_path() / "vga-img";
+        const std::filesystem::path converter = sibling_program("vga-img");
         std::vector<std::string> args = {converter.string()};
         for (const std::string& a : cmd->remaining()) args.push_back(a);
         std::vector<char*> argv;

@@ -98,8 +98,9 @@ void pc_interrupt(unsigned char number, struct pc_regs* regs) {
 
 unsigned char* pc_linear_ptr(unsigned long linear) {
     if (linear < vga::kWindowBase || linear >= vga::kWindowBase + vga::kWindowSize) {
-        std::fprintf(stderr, "vga: no memory at linear address %#lx\n", linear);
-        std::exit(3);
+        char what[64];
+        std::snprintf(what, sizeof what, "no memory at linear address %#lx", linear);
+        die(what);
     }
     return window() + (linear - vga::kWindowBase);
 }

@@ -115,7 +115,8 @@ ChildCommand::ChildCommand(const ChildSetup& setup) {
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
-        throw CommandNotStarted(std::string("cannot start a command: ") + std::strerror(errno), 126);
+        throw CommandNotStarted(std::string("cannot start a command: ") + std::strerror(errno),
+                                126);
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) become_child(setup, parent, argv_p, env_p, paths_p, shell_p, report[1]);

@@ -23,8 +23,8 @@ std::optional<RunMonitor> RunMonitor::start(AdapterFile& adapter, const std::str
     const std::filesystem::path vga = sibling_program("vga");
     if (vga.empty() || access(vga.c_str(), X_OK) != 0) return std::nullopt;
     ChildSetup setup;
-    setup.argv = {vga.string(),  "monitor", "--adapter", std::filesystem::absolute(adapter.path()),
-                  "--title", command};
+    setup.argv = {vga.string(), "monitor", "--adapter", std::filesystem::absolute(adapter.path()),
+                  "--title",    command};
     for (char** e = environ; *e; ++e) setup.env.emplace_back(*e);
     setup.own_process_group = true;
     setup.quiet = true;

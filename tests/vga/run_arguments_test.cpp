@@ -96,8 +96,9 @@ TEST(RunArguments, MisuseAndCommandsThatCannotRunGiveTheStatusesEnvGives) {
 
 TEST(RunArguments, TheCommandStartsWithDefaultSignalsWhateverVgaRunInherits) {
     // Started with SIGINT and SIGQUIT ignored (as from a script run with &).
-    const Finished run = run_to_end({"sh", "-c", "trap '' INT QUIT; exec \"$0\" run -- grep -E "
-                                                 "'^Sig(Blk|Ign)' /proc/self/status",
+    const Finished run = run_to_end({"sh", "-c",
+                                     "trap '' INT QUIT; exec \"$0\" run -- grep -E "
+                                     "'^Sig(Blk|Ign)' /proc/self/status",
                                      vga()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");

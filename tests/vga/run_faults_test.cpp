@@ -60,11 +60,11 @@ class RunFaultsTest : public ::testing::Test {
 
     // vga run on the test's adapter: a paced show of some 12 seconds.
     std::vector<std::string> show(const std::string& clock, const std::string& target) const {
-        std::vector<std::string> argv = {bin("vga").string(), "run", "--adapter",
+        std::vector<std::string> argv = {bin("vga").string(),      "run",     "--adapter",
                                          adapter_.path().string(), "--clock", clock};
         if (!target.empty()) argv.insert(argv.end(), {"--record", (out_ / target).string()});
-        argv.insert(argv.end(), {"--", bin("getpic").string(), picture_.string(), "70", "700",
-                                 "70", "0"});
+        argv.insert(argv.end(),
+                    {"--", bin("getpic").string(), picture_.string(), "70", "700", "70", "0"});
         return argv;
     }
 
@@ -90,9 +90,9 @@ TEST_F(RunFaultsTest, ASignalEndsTheCommandAndTheRecordingIsFinishedWithWhatItSh
         int sig;
         bool to_group;  // as the terminal's Ctrl-C does, else to vga run alone
     } cases[] = {
-        {"", SIGINT, true},          {"", SIGTERM, false},       {"", SIGHUP, false},
-        {"x.gif", SIGINT, true},     {"x.txt", SIGQUIT, true},   {"frames/", SIGINT, true},
-        {"x.png", SIGTERM, false},   {"x.mkv", SIGINT, true},    {"x.mp4", SIGINT, true},
+        {"", SIGINT, true},        {"", SIGTERM, false},     {"", SIGHUP, false},
+        {"x.gif", SIGINT, true},   {"x.txt", SIGQUIT, true}, {"frames/", SIGINT, true},
+        {"x.png", SIGTERM, false}, {"x.mkv", SIGINT, true},  {"x.mp4", SIGINT, true},
         {"x.gif", SIGHUP, false},
     };
     for (const auto& c : cases) {
@@ -116,7 +116,8 @@ TEST_F(RunFaultsTest, ASignalEndsTheCommandAndTheRecordingIsFinishedWithWhatItSh
         }
         expect_whole(out_ / target, 8);
         // Nothing but the recording: no temporary file beside it.
-        const std::string name = target.ends_with('/') ? target.substr(0, target.size() - 1) : target;
+        const std::string name =
+            target.ends_with('/') ? target.substr(0, target.size() - 1) : target;
         EXPECT_EQ(entries(out_), std::vector<std::string>{name});
     }
 }

@@ -33,9 +33,18 @@ class RunWindowTest : public ::testing::Test {
 
     // vga run with a window on the test's adapter, a 9-retrace show.
     std::vector<std::string> show(const char* window_option) const {
-        return {test::bin("vga").string(), "run",   window_option, "--adapter",
-                adapter_path_.string(),    "--",    GETPIC,        picture_.string(),
-                "3",                       "3",     "3",           "0"};
+        return {test::bin("vga").string(),
+                "run",
+                window_option,
+                "--adapter",
+                adapter_path_.string(),
+                "--",
+                GETPIC,
+                picture_.string(),
+                "3",
+                "3",
+                "3",
+                "0"};
     }
 
     // Waits (asleep) until `done` holds, up to `limit`.
@@ -93,8 +102,7 @@ TEST_F(RunWindowTest, HoldWaitsForTheWindowWhichClosesWhenItsAdapterGoes) {
     EXPECT_EQ(run.wait_for(1500ms), std::nullopt) << "did not hold";
     EXPECT_TRUE(adapter_.lock_held(Role::Monitor));
     if (testing::have_program("xwininfo")) {
-        EXPECT_NE(window_names().find("finished, Esc closes"), std::string::npos)
-            << window_names();
+        EXPECT_NE(window_names().find("finished, Esc closes"), std::string::npos) << window_names();
     }
     // Removing the adapter closes the window, and so ends the run.
     fs::remove(adapter_path_);

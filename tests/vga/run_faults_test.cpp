@@ -143,7 +143,7 @@ TEST_F(RunFaultsTest, ARecordingThatCannotBeWrittenStopsTheCommandAndLeavesNoFil
 }
 
 TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
-    for (const char* target : {"", "x.gif"}) {
+    for (const char* target : {"", "x.gif", "frames/"}) {
         SCOPED_TRACE(target);
         MarkedProcess run(show("paced", target));
         ASSERT_TRUE(shown(frame_count(adapter_.state()) + 8));
@@ -153,6 +153,14 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
         EXPECT_FALSE(fs::exists(out_ / "x.gif")) << "a cut recording under its final name";
         EXPECT_FALSE(adapter_.file().lock_held(Role::Driver));
     }
+    // The frames the killed recording left are known as its own: a shorter
+    // recording into the folder replaces them all.
+    std::vector<std::string> argv = show("virtual", "frames/");
+    argv.resize(argv.size() - 4);
+    argv.insert(argv.end(), {"2", "0", "1", "0"});
+    EXPECT_EQ(run_to_end(argv).status, 0);
+    EXPECT_EQ(entries(out_ / "frames"),
+              (std::vector<std::string>{".vga-frames", "000001.png", "000002.png", "000003.png"}));
 }
 
 TEST_F(RunFaultsTest, AStoredRetraceTimeInTheFutureRestartsThePace) {

@@ -129,12 +129,6 @@ size_t fwrite(const void *buf, size_t size, size_t count, FILE *fp) {
     return count;
 }
 
-int fputc(int c, FILE *fp) {
-    unsigned char byte = (unsigned char)c;
-
-    return fwrite(&byte, 1, 1, fp) == 1 ? byte : EOF;
-}
-
 int fputs(const char *s, FILE *fp) {
     size_t n = strlen(s);
 

@@ -23,7 +23,6 @@ FILE *fopen(const char *name, const char *mode);
 int fclose(FILE *fp);
 size_t fread(void *buf, size_t size, size_t count, FILE *fp);
 size_t fwrite(const void *buf, size_t size, size_t count, FILE *fp);
-int fputc(int c, FILE *fp);
 int fputs(const char *s, FILE *fp);
 int printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int fprintf(FILE *fp, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -158,13 +158,18 @@ void DosDrive::run(const std::vector<std::string>& commands, std::chrono::second
         if (!c) throw std::runtime_error("cannot write " + conf.string());
     }
     const std::filesystem::path log = dir_ / "dosbox.log";
-    const int status = run_process(
-        {VGA_DOSBOX, "-conf", conf.string()}, dir_.path(),
-        {"HOME=" + (dir_ / "home").string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, log,
-        log, limit);
+    int status = -1;
+    try {
+        status = run_process(
+            {VGA_DOSBOX, "-conf", conf.string()}, dir_.path(),
+            {"HOME=" + (dir_ / "home").string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+            log, log, limit);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string(e.what()) + "; its log:\n" + read_file(log));
+    }
     if (status != 0)
-        throw std::runtime_error("dosbox exited with status " + std::to_string(status) + ":\n" +
-                                 read_file(log));
+        throw std::runtime_error("dosbox exited with status " + std::to_string(status) +
+                                 "; its log:\n" + read_file(log));
 }
 
 DosRun DosDrive::result(const std::string& name) const {

@@ -20,3 +20,6 @@ SECTIONS
     }
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }
 }
+/* Code, data and BSS share the 64 KiB segment with the stack (4 KiB at
+   least, checked again at start). */
+ASSERT(__bss_end <= 0xF000, "the program does not fit a .COM segment with its stack")

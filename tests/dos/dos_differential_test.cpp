@@ -140,6 +140,10 @@ TEST(DosDifferential, EmberOutAfterGetpic) {
         rows.push_back(
             {std::string("EmberOut ") + count + " after getpic",
              {{"getpic", {"PIC.IMG", "0", "0", "0", "0"}}, {"EmberOut", {"PIC.IMG", count}}}});
+    // The pixels the file does not reach come from calloc: 0 on both.
+    rows.push_back(
+        {"EmberOut 5 with a 100-byte picture after getpic",
+         {{"getpic", {"PIC.IMG", "0", "0", "0", "0"}}, {"EmberOut", {"SHORT.IMG", "5"}}}});
     compare_table(rows);
 }
 

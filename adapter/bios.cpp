@@ -45,7 +45,8 @@ constexpr std::uint8_t kGraphicsPalette[kDacBytes] = {
 };
 
 // Mode 3 loads the 64-colour table: for entry i, each component is
-// 42 * (primary bit) + 21 * (secondary bit); entries 64 to 255 are left black.
+// 42 * (primary bit) + 21 * (secondary bit).  A mode set loads only those 64
+// entries and leaves 64 to 255 as they were (black in this table).
 constexpr std::array<std::uint8_t, kDacBytes> make_text_palette() {
     std::array<std::uint8_t, kDacBytes> p{};
     for (int i = 0; i < 64; ++i) {
@@ -56,6 +57,8 @@ constexpr std::array<std::uint8_t, kDacBytes> make_text_palette() {
     return p;
 }
 constexpr std::array<std::uint8_t, kDacBytes> kTextPalette = make_text_palette();
+
+constexpr int kTextPaletteBytes = 64 * 3;
 
 constexpr std::uint16_t kBlankCell = 0x0720;  // a space, light grey on black
 
@@ -73,7 +76,7 @@ void set_mode(SharedState& s, std::uint8_t al) {
         }
     }
     s.pel_mask = 0xFF;
-    std::memcpy(s.dac, default_palette(mode), kDacBytes);
+    std::memcpy(s.dac, default_palette(mode), mode == kModeText ? kTextPaletteBytes : kDacBytes);
     s.dac_write_index = 0;
     s.dac_write_phase = 0;
     s.dac_read_index = 0;
@@ -100,6 +103,7 @@ void video_bios(SharedState& s, Registers& regs) {
 
 void power_on(SharedState& s) {
     std::memset(s.memory, 0, sizeof s.memory);
+    std::memset(s.dac, 0, sizeof s.dac);
     set_mode(s, kModeText);
     s.dac_state = 0;
     std::memset(s.dac_latch, 0, sizeof s.dac_latch);

@@ -7,6 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libssl-dev libcli11-dev
+  dosbox
   libsdl2-dev libgif-dev libimagequant-dev libstb-dev
   ffmpeg xvfb xauth x11-apps imagemagick
 )

@@ -39,16 +39,19 @@ void InitPal(void)
         SetPal((UBYTE)i, Pal[i * 3] >> 2, Pal[i * 3 + 1] >> 2, Pal[i * 3 + 2] >> 2);
 }
 
-/* A file that cannot be opened leaves nothing to show: say so and give the
-   console back in text mode. */
+/* A file that cannot be opened leaves nothing to show: give the console
+   back in text mode and say so there.  The message comes after the mode
+   set, which clears the screen standard error may be writing to. */
 void Getpic(STRPTR name)
 {
     FILE *fp;
+    int err;
 
     fp = fopen((char *)name, "rb");
     if (fp == NULL) {
-        fprintf(stderr, "getpic: can't open %s: %s\n", (char *)name, strerror(errno));
+        err = errno;
         Mode(3);
+        fprintf(stderr, "getpic: can't open %s: %s\n", (char *)name, strerror(err));
         exit(1);
     }
     fread(Pal, 1, HEADER_SIZE, fp);

@@ -23,7 +23,10 @@ void attribute_reset_flip_flop(SharedState& s) { s.attribute_data_next = 0; }
 void attribute_write(SharedState& s, std::uint16_t port, std::uint8_t value) {
     if (port != 0x3C0) return;  // 0x3C1 is read-only on the VGA
     if (s.attribute_data_next) {
-        set_attribute_register(s, s.attribute_index & 0x1F, value);
+        const std::uint8_t index = s.attribute_index & 0x1F;
+        // The palette takes writes only while the display does not use it.
+        const bool palette_locked = index < 0x10 && (s.attribute_index & kPaletteSource);
+        if (!palette_locked) set_attribute_register(s, index, value);
         s.attribute_data_next = 0;
     } else {
         s.attribute_index = value & 0x3F;

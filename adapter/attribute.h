@@ -2,8 +2,9 @@
 //   0x3C0  write: index and data in turn (a flip-flop); read: the index
 //   0x3C1  read: the indexed register
 //   0x3DA  a read resets the flip-flop to "index next"
-// Index bits 0-4 pick the register, bit 5 (palette address source) is kept
-// as written.  Registers 00h-0Fh: palette, 10h: mode control, 11h: overscan
+// Index bits 0-4 pick the register; bit 5 (palette address source) set
+// gives the palette to the display, and palette writes are then ignored.
+// Registers 00h-0Fh: palette, 10h: mode control, 11h: overscan
 // colour, 12h: colour plane enable, 13h: horizontal panning (4 bits), 14h:
 // colour select.  Writes to indexes past 14h go nowhere and read back 0.
 #pragma once

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint8_t kLastAttribute = kAttributeRegisters - 1;
 constexpr int kPaletteRegisters = 16;
-constexpr std::uint8_t kBlink = 0x08;       // mode control: blink instead of bright backgrounds
+constexpr std::uint8_t kBlink = 0x08;         // mode control: blink instead of bright backgrounds
 constexpr std::uint8_t kSixteenPages = 0x80;  // mode control: colour select picks 16-entry pages
 
 std::uint8_t high(std::uint16_t r) { return r >> 8; }

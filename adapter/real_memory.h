@@ -22,8 +22,7 @@ class RealMemory {
 
     // The `size` bytes at segment:offset; throws MemoryFault naming the
     // address when they are not all inside one lent region.
-    std::span<std::uint8_t> at(std::uint16_t segment, std::uint16_t offset,
-                               std::size_t size) const;
+    std::span<std::uint8_t> at(std::uint16_t segment, std::uint16_t offset, std::size_t size) const;
 
   private:
     struct Region {

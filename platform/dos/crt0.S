@@ -1,0 +1,118 @@
+/*
+ * Start-up of a DOS .COM program built from 32-bit C.  DOS enters at
+ * CS:0100 with CS = DS = ES = SS = the PSP segment.  The code checks for a
+ * 386 in real mode, then gives DS, ES, FS and GS 4 GiB limits ("big real
+ * mode") so that 32-bit offsets from the PSP base reach the whole first
+ * megabyte, clears the BSS and hands over to dos_start with the stack in
+ * the top of the program's 64 KiB segment.
+ */
+        .code16
+        .section .text.start, "ax"
+        .globl  _start
+_start:
+        /* 8086 and 80186: FLAGS bits 12-15 always read as 1. */
+        pushf
+        pop     %ax
+        mov     %ax, %cx
+        and     $0x0fff, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        and     $0xf000, %ax
+        cmp     $0xf000, %ax
+        je      .Lno386
+        /* 80286 in real mode: bits 12-14 always read as 0. */
+        mov     %cx, %ax
+        or      $0x7000, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        push    %cx
+        popf
+        test    $0x7000, %ax
+        jz      .Lno386
+        /* PE set means virtual-8086 mode under a memory manager: segment
+           limits cannot be changed from here. */
+        smsw    %ax
+        test    $1, %al
+        jnz     .Lvm86
+
+        cld
+        movzwl  %sp, %esp
+        xor     %eax, %eax
+        mov     %cs, %ax
+        shl     $4, %eax
+        mov     %eax, dos_base
+        add     $gdt, %eax
+        mov     %eax, gdt_pointer + 2
+
+        cli
+        lgdtl   gdt_pointer
+        mov     %cr0, %eax
+        or      $1, %al
+        mov     %eax, %cr0
+        jmp     1f                      /* flush the prefetch queue */
+1:      mov     $8, %bx
+        mov     %bx, %ds
+        mov     %bx, %es
+        mov     %bx, %fs
+        mov     %bx, %gs
+        and     $0xfe, %al
+        mov     %eax, %cr0
+        jmp     2f
+2:      mov     %cs, %ax                /* bases back to the PSP; limits stay */
+        mov     %ax, %ds
+        mov     %ax, %es
+        mov     %ax, %fs
+        mov     %ax, %gs
+        sti
+
+        /* The BSS and at least 4 KiB of stack must fit below SP. */
+        mov     $__bss_end, %ax
+        add     $4096, %ax
+        jc      .Lnomem
+        cmp     %sp, %ax
+        ja      .Lnomem
+        mov     $__bss_start, %di
+        mov     $__bss_end, %cx
+        sub     %di, %cx
+        xor     %al, %al
+        rep     stosb
+
+        calll   dos_start               /* does not return */
+
+.Lno386:
+        mov     $msg_cpu, %dx
+        jmp     .Lfail
+.Lvm86:
+        mov     $msg_vm86, %dx
+        jmp     .Lfail
+.Lnomem:
+        mov     $msg_mem, %dx
+.Lfail:
+        mov     $0x09, %ah
+        int     $0x21
+        mov     $0x4c01, %ax
+        int     $0x21
+
+msg_cpu:  .ascii "This program needs a 386 or later processor.\r\n$"
+msg_vm86: .ascii "This program needs DOS in real mode, not virtual-8086 mode (remove the memory manager).\r\n$"
+msg_mem:  .ascii "Not enough memory.\r\n$"
+
+        .p2align 3
+gdt:    .quad   0
+        /* Selector 8: data, base 0, limit 4 GiB, writable. */
+        .word   0xffff, 0x0000
+        .byte   0x00, 0x92, 0xcf, 0x00
+gdt_pointer:
+        .word   15
+        .long   0
+
+        /* In .data, not .bss: it is set before the BSS is cleared. */
+        .section .data
+        .p2align 2
+        .globl  dos_base
+dos_base:
+        .long   0

@@ -1,0 +1,11 @@
+/* The DOS runtime's C library: variable argument lists, as the compiler
+   passes them. */
+#ifndef _DOS_STDARG_H
+#define _DOS_STDARG_H
+
+typedef __builtin_va_list va_list;
+#define va_start(ap, last) __builtin_va_start(ap, last)
+#define va_arg(ap, type) __builtin_va_arg(ap, type)
+#define va_end(ap) __builtin_va_end(ap)
+
+#endif

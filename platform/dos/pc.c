@@ -1,0 +1,25 @@
+/* The pc.h services over the start-up's flat memory and dos_int. */
+#include "pc.h"
+
+#include "dos.h"
+
+void pc_interrupt(unsigned char number, struct pc_regs *regs) {
+    struct dos_regs r = {0};
+
+    r.eax = regs->ax;
+    r.ebx = regs->bx;
+    r.ecx = regs->cx;
+    r.edx = regs->dx;
+    r.ds = r.es = dos_psp();
+    dos_int(number, &r);
+    regs->ax = (unsigned short)r.eax;
+    regs->bx = (unsigned short)r.ebx;
+    regs->cx = (unsigned short)r.ecx;
+    regs->dx = (unsigned short)r.edx;
+}
+
+unsigned char *pc_linear_ptr(unsigned long linear) { return (unsigned char *)dos_ptr(linear); }
+
+unsigned char *pc_real_ptr(unsigned short segment, unsigned short offset) {
+    return pc_linear_ptr((unsigned long)segment * 16 + offset);
+}

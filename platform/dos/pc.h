@@ -1,0 +1,42 @@
+/*
+ * The machine as a DOS program sees it: I/O ports by the in and out
+ * instructions, the BIOS by the interrupt instruction, and memory through
+ * flat pointers (the start-up sets big real mode; see dos.h).
+ */
+#ifndef PC_H
+#define PC_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+static inline unsigned char inp(unsigned short port) {
+    unsigned char value;
+
+    __asm__ volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+static inline void outp(unsigned short port, unsigned char value) {
+    __asm__ volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+
+/* Register block for a software interrupt: in and out. */
+struct pc_regs {
+    unsigned short ax, bx, cx, dx;
+};
+
+/* Issue software interrupt `number` (10h, the video BIOS, or 21h, DOS). */
+void pc_interrupt(unsigned char number, struct pc_regs *regs);
+
+/* The address of real-mode memory segment:offset. */
+unsigned char *pc_real_ptr(unsigned short segment, unsigned short offset);
+
+/* The address of linear (flat 32-bit) address `linear`. */
+unsigned char *pc_linear_ptr(unsigned long linear);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

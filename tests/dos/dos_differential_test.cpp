@@ -1,0 +1,147 @@
+// The DOS build in DOSBox against the host build on a fresh virtual adapter:
+// each row runs the same steps on both, from text mode, and compares the
+// exit status, both streams and the display left after every step.  The
+// rows of one test share one DOSBox session.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "dos_harness.h"
+
+namespace vga::test {
+namespace {
+
+struct Step {
+    std::string program;  // the host program's name
+    std::vector<std::string> args;
+};
+
+struct Row {
+    std::string name;
+    std::vector<Step> steps;
+};
+
+const std::map<std::string, std::string> kDosName = {
+    {"getpic", "GETPIC.COM"}, {"getpic-blank", "GETPICB.COM"}, {"EmberOut", "EMBEROUT.COM"}};
+
+// Every component byte 0..255 in every position, so fades show every level.
+std::vector<std::uint8_t> test_picture(std::size_t size = 64896) {
+    std::vector<std::uint8_t> pal(768), px(64000);
+    for (int i = 0; i < 256; ++i) {
+        pal[3 * i] = static_cast<std::uint8_t>(i);
+        pal[3 * i + 1] = static_cast<std::uint8_t>(255 - i);
+        pal[3 * i + 2] = static_cast<std::uint8_t>((i * 37) & 0xFF);
+    }
+    for (int i = 0; i < 64000; ++i) px[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+    return picture_file(pal, px, size);
+}
+
+void write_pictures(
+    const std::function<void(const std::string&, const std::vector<std::uint8_t>&)>& write) {
+    write("PIC.IMG", test_picture());
+    write("SHORT.IMG", test_picture(100));
+}
+
+std::string tag(std::size_t row, std::size_t step) { return "R" + std::to_string(row * 10 + step); }
+
+struct HostStep {
+    int status;
+    std::string out, err;
+    DisplayState display;
+};
+
+std::vector<HostStep> run_on_adapter(const Row& row) {
+    TempDir dir;
+    write_pictures([&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        write_file(dir / name, bytes);
+    });
+    const std::filesystem::path adapter = dir / "adapter";
+    std::vector<HostStep> steps;
+    for (const Step& step : row.steps) {
+        // No "--" before the command: vga run passes a separator on to the
+        // command as a last argument, which would hide the usage rows.
+        std::vector<std::string> argv = {bin("vga"), "run",     "--adapter",      adapter.string(),
+                                         "--clock",  "virtual", bin(step.program)};
+        argv.insert(argv.end(), step.args.begin(), step.args.end());
+        HostStep s;
+        s.status = run_process(argv, dir.path(), {"VGA_NO_MONITOR=1"}, dir / "out", dir / "err",
+                               std::chrono::seconds(60));
+        s.out = read_file(dir / "out");
+        s.err = read_file(dir / "err");
+        AdapterFile file = AdapterFile::open(adapter);
+        s.display = adapter_display(file.state());
+        steps.push_back(std::move(s));
+    }
+    return steps;
+}
+
+void compare_table(const std::vector<Row>& rows) {
+    DosDrive drive;
+    for (const auto& [host, dos] : kDosName) drive.add_program(dos);
+    write_pictures([&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        drive.write(name, bytes);
+    });
+    std::vector<std::string> commands;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t s = 0; s < rows[r].steps.size(); ++s) {
+            std::string line = "DOSRUN " + std::string(s == 0 ? "-3 " : "") + tag(r, s) + " " +
+                               kDosName.at(rows[r].steps[s].program);
+            for (const std::string& a : rows[r].steps[s].args) line += " " + a;
+            commands.push_back(line);
+        }
+    drive.run(commands);
+
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<HostStep> host = run_on_adapter(rows[r]);
+        for (std::size_t s = 0; s < host.size(); ++s) {
+            SCOPED_TRACE(rows[r].name + ", step " + std::to_string(s + 1));
+            const DosRun dos = drive.result(tag(r, s));
+            EXPECT_EQ(dos.status, host[s].status);
+            EXPECT_EQ(dos.out, host[s].out);
+            EXPECT_EQ(dos.err, host[s].err);
+            EXPECT_EQ(display_differences(dos.display, host[s].display), "");
+        }
+    }
+}
+
+std::vector<Row> shows(const std::string& program) {
+    std::vector<Row> rows;
+    for (const char* counts : {"0 0 0 0", "3 2 3 0", "2 0 70 0", "1 1 1 1"}) {
+        std::vector<std::string> args = {"PIC.IMG"};
+        std::istringstream words(counts);
+        for (std::string w; words >> w;) args.push_back(w);
+        rows.push_back({program + " " + counts, {{program, args}}});
+    }
+    return rows;
+}
+
+TEST(DosDifferential, GetpicShows) {
+    std::vector<Row> rows = shows("getpic");
+    const std::vector<Row> blank = shows("getpic-blank");
+    rows.insert(rows.end(), blank.begin(), blank.end());
+    compare_table(rows);
+}
+
+TEST(DosDifferential, RefusalsAndShortFiles) {
+    compare_table({
+        {"getpic, too few arguments", {{"getpic", {"PIC.IMG", "1", "1", "1"}}}},
+        {"getpic, a 100-byte picture", {{"getpic", {"SHORT.IMG", "1", "1", "1", "0"}}}},
+        {"getpic-blank, a 100-byte picture", {{"getpic-blank", {"SHORT.IMG", "1", "0", "0", "0"}}}},
+        {"getpic, a missing file", {{"getpic", {"NOPE.IMG", "0", "0", "0", "0"}}}},
+        {"getpic, a refused count", {{"getpic", {"PIC.IMG", "-1", "0", "0", "0"}}}},
+        {"EmberOut, a missing file", {{"EmberOut", {"NOPE.IMG", "5"}}}},
+        {"EmberOut, too few arguments", {{"EmberOut", {"PIC.IMG"}}}},
+    });
+}
+
+TEST(DosDifferential, EmberOutAfterGetpic) {
+    std::vector<Row> rows;
+    for (const char* count : {"0", "5", "40"})
+        rows.push_back(
+            {std::string("EmberOut ") + count + " after getpic",
+             {{"getpic", {"PIC.IMG", "0", "0", "0", "0"}}, {"EmberOut", {"PIC.IMG", count}}}});
+    compare_table(rows);
+}
+
+}  // namespace
+}  // namespace vga::test

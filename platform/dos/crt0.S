@@ -48,26 +48,7 @@ _start:
         add     $gdt, %eax
         mov     %eax, gdt_pointer + 2
 
-        cli
-        lgdtl   gdt_pointer
-        mov     %cr0, %eax
-        or      $1, %al
-        mov     %eax, %cr0
-        jmp     1f                      /* flush the prefetch queue */
-1:      mov     $8, %bx
-        mov     %bx, %ds
-        mov     %bx, %es
-        mov     %bx, %fs
-        mov     %bx, %gs
-        and     $0xfe, %al
-        mov     %eax, %cr0
-        jmp     2f
-2:      mov     %cs, %ax                /* bases back to the PSP; limits stay */
-        mov     %ax, %ds
-        mov     %ax, %es
-        mov     %ax, %fs
-        mov     %ax, %gs
-        sti
+        calll   dos_big_limits
 
         /* The BSS and at least 4 KiB of stack must fit below SP. */
         mov     $__bss_end, %ax
@@ -96,6 +77,44 @@ _start:
         int     $0x21
         mov     $0x4c01, %ax
         int     $0x21
+
+/*
+ * Gives DS, ES, FS and GS 4 GiB limits and keeps their segment values.
+ * Called at start and after every DOS or BIOS call: software that switches
+ * to protected mode itself (a disk cache moving extended memory through the
+ * BIOS) can leave the limits at 64 KiB again.
+ */
+        .globl  dos_big_limits
+dos_big_limits:
+        pushfl
+        pushl   %eax
+        pushl   %ebx
+        push    %ds
+        push    %es
+        push    %fs
+        push    %gs
+        cli
+        lgdtl   %cs:gdt_pointer
+        mov     %cr0, %eax
+        or      $1, %al
+        mov     %eax, %cr0
+        jmp     1f                      /* flush the prefetch queue */
+1:      mov     $8, %bx
+        mov     %bx, %ds
+        mov     %bx, %es
+        mov     %bx, %fs
+        mov     %bx, %gs
+        and     $0xfe, %al
+        mov     %eax, %cr0
+        jmp     2f
+2:      pop     %gs                     /* real-mode bases again; limits stay */
+        pop     %fs
+        pop     %es
+        pop     %ds
+        popl    %ebx
+        popl    %eax
+        popfl                           /* interrupts as they were */
+        retl
 
 msg_cpu:  .ascii "This program needs a 386 or later processor.\r\n$"
 msg_vm86: .ascii "This program needs DOS in real mode, not virtual-8086 mode (remove the memory manager).\r\n$"

@@ -4,7 +4,7 @@
  * Issues software interrupt 10h (the video BIOS) or 21h (DOS) with the
  * registers in *r and stores the registers and flags it returns there.  The
  * caller's DS, ES, EBX, ESI, EDI and EBP are preserved, as the C calling
- * convention needs.  Layout of struct dos_regs (dos.h): eax 0, ebx 4,
+ * convention needs; the big-real-mode limits are set again afterwards.  Layout of struct dos_regs (dos.h): eax 0, ebx 4,
  * ecx 8, edx 12, esi 16, edi 20, ds 24, es 26, flags 28.
  */
         .code16
@@ -35,6 +35,7 @@ dos_int:
 .L10:   int     $0x10
 .Ldone:
         pushfw
+        calll   dos_big_limits
         movl    %esp, %ebp              /* a BIOS may not keep BP */
         addl    $18, %ebp
         pushl   %ebx

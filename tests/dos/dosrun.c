@@ -83,7 +83,14 @@ static void Restore(int target, long saved) {
     Call(0x3E00, (unsigned)saved, 0);
 }
 
-/* Runs argv[0] with the rest as its command tail; the AX of AH=4Dh, or -1. */
+static int HasBlank(const char *s) {
+    for (; *s != 0; s++)
+        if (*s == ' ' || *s == '\t') return 1;
+    return 0;
+}
+
+/* Runs argv[0] with the rest as its command tail (quoted where an argument
+   is empty or holds blanks); the AX of AH=4Dh, or -1. */
 static long Exec(char *argv[]) {
     struct ExecBlock block;
     struct dos_regs r = {0};
@@ -92,14 +99,17 @@ static long Exec(char *argv[]) {
 
     for (i = 1; argv[i] != NULL; i++) {
         unsigned len = strlen(argv[i]);
+        int quote = len == 0 || HasBlank(argv[i]);
 
-        if (n + 1 + len > TAIL_SIZE - 2) {
+        if (n + 1 + len + 2 * quote > TAIL_SIZE - 2) {
             errno = EINVAL;
             return -1;
         }
         Tail[1 + n++] = ' ';
+        if (quote) Tail[1 + n++] = '"';
         memcpy(Tail + 1 + n, argv[i], len);
         n += len;
+        if (quote) Tail[1 + n++] = '"';
     }
     Tail[0] = (char)n;
     Tail[1 + n] = '\r';

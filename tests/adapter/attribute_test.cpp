@@ -1,8 +1,9 @@
 // The attribute controller's ports: one flip-flop that takes an index, then
 // data, reset by reading input status.
+#include "attribute.h"
+
 #include <gtest/gtest.h>
 
-#include "attribute.h"
 #include "machine_fixture.h"
 
 namespace vga::test {
@@ -42,8 +43,8 @@ TEST_F(AttributeTest, RegistersKeepTheirBitsAndOnlyTwentyOneExist) {
     const struct {
         std::uint8_t index, value, reads;
     } cases[] = {
-        {0x02, 0x2A, 0x2A}, {0x03, 0xFF, 0xFF}, {0x10, 0x41, 0x41}, {0x12, 0x32, 0x32},
-        {0x13, 0x3B, 0x0B},  // horizontal panning: 4 bits
+        {0x02, 0x2A, 0x2A}, {0x03, 0xFF, 0xFF}, {0x10, 0x41, 0x41},
+        {0x12, 0x32, 0x32}, {0x13, 0x3B, 0x0B},  // horizontal panning: 4 bits
         {0x14, 0x34, 0x34}, {0x15, 0x77, 0x00}, {0x1F, 0x77, 0x00},
     };
     for (const auto& c : cases) {

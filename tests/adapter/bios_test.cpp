@@ -66,8 +66,9 @@ TEST_F(BiosTest, ReportsTheModeAndTheCard) {
 
 TEST_F(BiosTest, UnknownFunctionsLeaveTheRegistersAndAreTraced) {
     std::vector<std::uint16_t> traced;
-    machine_.set_unanswered_trace(
-        [&](std::uint8_t number, const Registers& r) { traced.push_back(number << 8 | r.ax >> 8); });
+    machine_.set_unanswered_trace([&](std::uint8_t number, const Registers& r) {
+        traced.push_back(number << 8 | r.ax >> 8);
+    });
     set_mode(0x13);
     const std::uint16_t functions[] = {0x4F00, 0x1A01, 0x1018, 0x1004, 0x10FF,
                                        0x0100, 0x1100, 0x0012};  // the last: a mode not emulated
@@ -119,7 +120,7 @@ TEST_F(BiosTest, BlocksOfDacEntriesWrapAt255) {
 TEST_F(BiosTest, SumsEntriesToGrey) {
     set_mode(0x13);
     const std::pair<Rgb, int> cases[] = {
-        {{63, 0, 0}, 19}, {{0, 63, 0}, 37},   {{0, 0, 63}, 7}, {{10, 20, 30}, 18},
+        {{63, 0, 0}, 19},   {{0, 63, 0}, 37},  {{0, 0, 63}, 7}, {{10, 20, 30}, 18},
         {{63, 63, 63}, 63}, {{33, 7, 50}, 20}, {{2, 1, 0}, 1},  {{1, 1, 1}, 1},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)

@@ -130,7 +130,7 @@ static long Exec(char *argv[]) {
 
 static int WriteState(const char *path, long ended) {
     unsigned char head[4];
-    struct pc_regs r = {0x0F00, 0, 0, 0};
+    struct pc_regs r = {.ax = 0x0F00};
     FILE *fp;
     int i;
 
@@ -158,7 +158,7 @@ int main(int argc, char *argv[]) {
     int first = 1, i;
 
     if (argc > 1 && strcmp(argv[1], "-3") == 0) {
-        struct pc_regs r = {0x0003, 0, 0, 0};
+        struct pc_regs r = {.ax = 0x0003};
 
         pc_interrupt(0x10, &r);
         outp(0x3C8, 64);

@@ -10,6 +10,19 @@
         .section .text.start, "ax"
         .globl  _start
 _start:
+        /* DOS puts SP at FFFE even when the memory block is smaller: keep
+           the stack inside the block (8086 code up to the CPU check). */
+        mov     0x02, %ax               /* PSP: the segment past the block */
+        mov     %cs, %bx
+        sub     %bx, %ax
+        cmp     $0x1000, %ax
+        jae     .Lstack_ok
+        mov     $4, %cl
+        shl     %cl, %ax
+        cli
+        mov     %ax, %sp
+        sti
+.Lstack_ok:
         /* 8086 and 80186: FLAGS bits 12-15 always read as 1. */
         pushf
         pop     %ax

@@ -1,10 +1,10 @@
 /* The pc.h services over the start-up's flat memory and dos_int. */
 #include "pc.h"
 
-#include "dos.h"
+#include <stdio.h>
+#include <stdlib.h>
 
-/* Paragraph-aligned, so that it starts at offset 0 of its segment. */
-static unsigned char transfer_buffer[PC_TRANSFER_BYTES] __attribute__((aligned(16)));
+#include "dos.h"
 
 void pc_interrupt(unsigned char number, struct pc_regs *regs) {
     struct dos_regs r = {0};
@@ -28,7 +28,23 @@ void pc_interrupt(unsigned char number, struct pc_regs *regs) {
     regs->es = r.es;
 }
 
-unsigned short pc_transfer_segment(void) { return dos_seg(transfer_buffer); }
+/* Taken from the heap on first use, so that programs without far-pointer
+   calls need no memory for it; rounded up to a paragraph so that it starts
+   at offset 0 of its segment. */
+unsigned short pc_transfer_segment(void) {
+    static unsigned short segment;
+
+    if (segment == 0) {
+        unsigned char *block = (unsigned char *)malloc(PC_TRANSFER_BYTES + 15);
+
+        if (block == NULL) {
+            fputs("No memory for the transfer buffer\n", stderr);
+            exit(1);
+        }
+        segment = (unsigned short)(dos_seg(block) + (dos_off(block) != 0));
+    }
+    return segment;
+}
 
 unsigned char *pc_linear_ptr(unsigned long linear) { return (unsigned char *)dos_ptr(linear); }
 

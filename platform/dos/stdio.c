@@ -78,6 +78,7 @@ size_t fread(void *buf, size_t size, size_t count, FILE *fp) {
     long got;
 
     if (size == 0 || count == 0) return 0;
+    if (count > 0xFFFFFFFFu / size) count = 0xFFFFFFFFu / size;
     total = size * count;
     while (done < total) {
         size_t want = total - done > CHUNK ? CHUNK : total - done;
@@ -111,6 +112,10 @@ size_t fwrite(const void *buf, size_t size, size_t count, FILE *fp) {
     size_t total, start = 0, i;
 
     if (size == 0 || count == 0) return 0;
+    if (count > 0xFFFFFFFFu / size) {
+        errno = EINVAL;
+        return 0;
+    }
     total = size * count;
     if (!fp->text) return WriteAll(fp, p, total) < 0 ? 0 : count;
     for (i = 0; i < total; i++) {

@@ -58,8 +58,8 @@ std::vector<HostStep> run_on_adapter(const Row& row) {
     const std::filesystem::path adapter = dir / "adapter";
     std::vector<HostStep> steps;
     for (const Step& step : row.steps) {
-        // No "--" before the command: vga run passes a separator on to the
-        // command as a last argument, which would hide the usage rows.
+        // The command right after the options, without "--": older vga run
+        // passed a "--" on to the command as a last argument.
         std::vector<std::string> argv = {bin("vga"), "run",     "--adapter",      adapter.string(),
                                          "--clock",  "virtual", bin(step.program)};
         argv.insert(argv.end(), step.args.begin(), step.args.end());

@@ -1,12 +1,14 @@
 /*
- * DOSRUN [-3] NAME [PROGRAM [ARG...]]
+ * DOSRUN [-3] [-m KIB] NAME [PROGRAM [ARG...]]
  *
  * The tests' DOS side.  Runs PROGRAM with standard output in NAME.OUT and
  * standard error in NAME.ERR, then writes the display state it left to
  * NAME.ST; without PROGRAM it only writes NAME.ST.  -3 first sets text
  * mode 3 through the BIOS and blacks out DAC entries 64 to 255, which a
  * text mode set leaves as they were: a run starts from a known display, the
- * one a virtual adapter has at power-on.
+ * one a virtual adapter has at power-on.  -m leaves PROGRAM about KIB KiB
+ * of conventional memory (its environment and itself), to try it short of
+ * memory.
  *
  * NAME.ST, 68,772 bytes:
  *   0      exit status (AL of int 21h AH=4Dh; 0 without PROGRAM)
@@ -152,23 +154,58 @@ static int WriteState(const char *path, long ended) {
     return fclose(fp);
 }
 
+/* Leaves about `kib` KiB in the largest free block by taking the rest; 0
+   when that is done or there is no more than that, -1 when DOS refuses. */
+static int LimitMemory(unsigned kib) {
+    struct dos_regs r = {0};
+    unsigned largest, keep = kib * 64; /* paragraphs */
+
+    r.eax = 0x4800;
+    r.ebx = 0xFFFF; /* always refused; BX is then the largest free block */
+    dos_call(&r);
+    largest = (unsigned short)r.ebx;
+    if (largest <= keep + 1) return 0;
+    return Call(0x4800, largest - keep - 1, 0) < 0 ? -1 : 0; /* one paragraph: a block header */
+}
+
+/* A decimal number from 1 to 640, or 0. */
+static unsigned Kib(const char *s) {
+    unsigned n = 0;
+
+    for (; *s >= '0' && *s <= '9' && n <= 640; s++) n = n * 10 + (unsigned)(*s - '0');
+    return *s == 0 && n <= 640 ? n : 0;
+}
+
+static void TextMode(void) {
+    struct pc_regs r = {.ax = 0x0003};
+    int i;
+
+    pc_interrupt(0x10, &r);
+    outp(0x3C8, 64);
+    for (i = 64 * 3; i < 768; i++) outp(0x3C9, 0);
+}
+
 int main(int argc, char *argv[]) {
     char out[13], err[13], state[13];
     long ended = 0, saved_out, saved_err;
-    int first = 1, i;
+    unsigned kib = 0;
+    int first = 1, text = 0;
 
-    if (argc > 1 && strcmp(argv[1], "-3") == 0) {
-        struct pc_regs r = {.ax = 0x0003};
-
-        pc_interrupt(0x10, &r);
-        outp(0x3C8, 64);
-        for (i = 64 * 3; i < 768; i++) outp(0x3C9, 0);
-        first = 2;
+    for (; first < argc && argv[first][0] == '-'; first++) {
+        if (strcmp(argv[first], "-3") == 0)
+            text = 1;
+        else if (strcmp(argv[first], "-m") == 0 && first + 1 < argc && Kib(argv[first + 1]) > 0)
+            kib = Kib(argv[++first]);
+        else
+            break;
     }
-    if (argc <= first || strlen(argv[first]) > 8) {
-        printf("Usage: DOSRUN [-3] NAME [PROGRAM [ARG...]] (NAME: up to 8 characters)\n");
+    if (first >= argc || argv[first][0] == '-' || strlen(argv[first]) > 8) {
+        printf(
+            "Usage: DOSRUN [-3] [-m KIB] NAME [PROGRAM [ARG...]] (NAME: up to 8 characters, "
+            "KIB: 1 to 640)\n");
         return 2;
     }
+    if (text) TextMode();
     MakeName(out, argv[first], "OUT");
     MakeName(err, argv[first], "ERR");
     MakeName(state, argv[first], "ST");
@@ -177,6 +214,8 @@ int main(int argc, char *argv[]) {
            this one uses. */
         if (Call(0x4A00, 0x1000, 0) < 0)
             return Fail("cannot shrink its memory for", argv[first + 1]);
+        if (kib > 0 && LimitMemory(kib) < 0)
+            return Fail("cannot set memory aside for", argv[first + 1]);
         saved_out = Redirect(1, out);
         if (saved_out < 0) return Fail("cannot create", out);
         saved_err = Redirect(2, err);

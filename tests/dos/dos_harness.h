@@ -56,7 +56,8 @@ struct DosRun {
 class DosDrive {
   public:
     DosDrive();
-    const std::filesystem::path& path() const { return dir_.path(); }
+    // The folder mounted as C:.
+    const std::filesystem::path& path() const { return drive_; }
 
     // Copies build/dos/NAME onto the drive.
     void add_program(const std::string& name);

@@ -1,10 +1,15 @@
 // Mode sets as the VGA BIOS performs them: memory cleared unless AL bit 7 is
-// set, pel mask opened, the mode's default DAC loaded.
+// set, pel mask opened, the mode's attribute registers and default DAC
+// loaded; and the functions that report the mode and the card.
 #include "bios.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "attribute.h"
+#include "bios_palette.h"
+#include "dac.h"
 
 namespace vga {
 namespace {
@@ -45,8 +50,7 @@ constexpr std::uint8_t kGraphicsPalette[kDacBytes] = {
 };
 
 // Mode 3 loads the 64-colour table: for entry i, each component is
-// 42 * (primary bit) + 21 * (secondary bit).  A mode set loads only those 64
-// entries and leaves 64 to 255 as they were (black in this table).
+// 42 * (primary bit) + 21 * (secondary bit).  Only entries 0 to 63 are loaded.
 constexpr std::array<std::uint8_t, kDacBytes> make_text_palette() {
     std::array<std::uint8_t, kDacBytes> p{};
     for (int i = 0; i < 64; ++i) {
@@ -58,15 +62,16 @@ constexpr std::array<std::uint8_t, kDacBytes> make_text_palette() {
 }
 constexpr std::array<std::uint8_t, kDacBytes> kTextPalette = make_text_palette();
 
-constexpr int kTextPaletteBytes = 64 * 3;
+constexpr int kTextPaletteEntries = 64;
 
 constexpr std::uint16_t kBlankCell = 0x0720;  // a space, light grey on black
 
-void set_mode(SharedState& s, std::uint8_t al) {
+bool set_mode(SharedState& s, std::uint8_t al) {
     const std::uint8_t mode = al & 0x7F;
     const bool keep_memory = al & 0x80;
-    if (mode != kModeGraphics && mode != kModeText) return;
+    if (mode != kModeGraphics && mode != kModeText) return false;
     s.mode = mode;
+    s.mode_kept_memory = keep_memory;
     if (!keep_memory) {
         if (mode == kModeGraphics) {
             std::memset(s.memory, 0, kGraphicsBytes);
@@ -75,12 +80,23 @@ void set_mode(SharedState& s, std::uint8_t al) {
             std::fill(cells, cells + (kWindowSize - kTextOffset) / 2, kBlankCell);
         }
     }
-    s.pel_mask = 0xFF;
-    std::memcpy(s.dac, default_palette(mode), mode == kModeText ? kTextPaletteBytes : kDacBytes);
-    s.dac_write_index = 0;
-    s.dac_write_phase = 0;
-    s.dac_read_index = 0;
-    s.dac_read_phase = 0;
+    load_attribute_registers(s, mode);
+    s.attribute_index = kPaletteSource;
+    s.attribute_data_next = 1;
+    // The palette goes in through the write port, from entry 0.
+    dac_write(s, 0x3C6, 0xFF);
+    dac_write(s, 0x3C8, 0);
+    const int entries = mode == kModeText ? kTextPaletteEntries : kDacBytes / 3;
+    const std::uint8_t* palette = default_palette(mode);
+    for (int i = 0; i < 3 * entries; ++i) dac_write(s, 0x3C9, palette[i]);
+    return true;
+}
+
+void report_mode(const SharedState& s, Registers& r) {
+    const std::uint8_t columns = s.mode == kModeText ? 80 : 40;
+    const std::uint8_t kept = s.mode_kept_memory ? 0x80 : 0;
+    r.ax = static_cast<std::uint16_t>(columns << 8 | s.mode | kept);
+    r.bx &= 0x00FF;  // BH: active page 0
 }
 
 }  // namespace
@@ -89,24 +105,38 @@ const std::uint8_t* default_palette(std::uint8_t mode) {
     return mode == kModeGraphics ? kGraphicsPalette : kTextPalette.data();
 }
 
-void video_bios(SharedState& s, Registers& regs) {
+bool video_bios(SharedState& s, Registers& regs, const RealMemory& memory) {
     const std::uint8_t ah = regs.ax >> 8;
     const std::uint8_t al = regs.ax & 0xFF;
-    if (ah == 0x00) {
-        set_mode(s, al);
-    } else if (ah == 0x0F) {
-        const std::uint8_t columns = s.mode == kModeText ? 80 : 40;
-        regs.ax = static_cast<std::uint16_t>(columns << 8 | s.mode);
-        regs.bx &= 0x00FF;  // BH: active page 0
+    const std::uint8_t bl = regs.bx & 0xFF;
+    switch (ah) {
+        case 0x00:
+            return set_mode(s, al);
+        case 0x0F:
+            report_mode(s, regs);
+            return true;
+        case 0x10:
+            return palette_services(s, regs, memory);
+        case 0x12:
+            if (bl != 0x10) return false;
+            regs.bx = 0x0003;  // colour, 256 KiB
+            regs.cx = 0x0009;  // no feature bits, switches of a colour display
+            return true;
+        case 0x1A:
+            if (al != 0x00) return false;
+            regs.ax = 0x001A;  // supported
+            regs.bx = 0x0008;  // colour VGA, no second display
+            return true;
     }
+    return false;
 }
 
 void power_on(SharedState& s) {
     std::memset(s.memory, 0, sizeof s.memory);
     std::memset(s.dac, 0, sizeof s.dac);
-    set_mode(s, kModeText);
-    s.dac_state = 0;
     std::memset(s.dac_latch, 0, sizeof s.dac_latch);
+    s.dac_component = 0;
+    set_mode(s, kModeText);
     s.status_phase = 0;
     s.driver_pid = 0;
     s.retraces.store(0);

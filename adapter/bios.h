@@ -4,17 +4,23 @@
 
 #include <cstdint>
 
+#include "real_memory.h"
 #include "shared_state.h"
 
 namespace vga {
 
 struct Registers {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    std::uint16_t si = 0, di = 0, ds = 0, es = 0;
 };
 
-// int 10h.  AH=00h sets mode AL (bit 7: keep memory), AH=0Fh reports it.
-// Other functions and modes are ignored, as a BIOS without them would.
-void video_bios(SharedState& state, Registers& regs);
+// int 10h: AH=00h set mode AL (modes 03h and 13h; bit 7 keeps memory),
+// AH=0Fh report it, AH=10h palette services, AH=12h BL=10h EGA information,
+// AH=1Ah AL=00h display combination.  Buffers are at ES:DX in `memory`.
+// Returns false, with the registers untouched, for any other function or
+// mode, as a BIOS without it would leave them.  Throws MemoryFault when a
+// buffer is not in `memory`.
+bool video_bios(SharedState& state, Registers& regs, const RealMemory& memory);
 
 // Text mode 3, its palette, cleared memory, nothing shown yet.
 void power_on(SharedState& state);

@@ -1,6 +1,20 @@
 #include "dac.h"
 
+#include <cstring>
+
 namespace vga {
+namespace {
+
+constexpr std::uint8_t kWriteMode = 0;
+constexpr std::uint8_t kReadMode = 3;
+
+// Read mode: the addressed entry goes to the latch and the address moves on.
+void read_ahead(SharedState& s) {
+    std::memcpy(s.dac_latch, s.dac + 3 * s.dac_address, 3);
+    ++s.dac_address;  // 255 wraps to 0
+}
+
+}  // namespace
 
 bool is_dac_port(std::uint16_t port) { return port >= 0x3C6 && port <= 0x3C9; }
 
@@ -10,31 +24,24 @@ void dac_write(SharedState& s, std::uint16_t port, std::uint8_t value) {
             s.pel_mask = value;
             break;
         case 0x3C7:
-            s.dac_read_index = value;
-            s.dac_read_phase = 0;
-            s.dac_state = 3;
+            s.dac_address = value;
+            s.dac_state = kReadMode;
+            s.dac_component = 0;
+            read_ahead(s);
             break;
         case 0x3C8:
             // A new index drops any half-written triplet.
-            s.dac_write_index = value;
-            s.dac_write_phase = 0;
-            s.dac_state = 0;
+            s.dac_address = value;
+            s.dac_state = kWriteMode;
+            s.dac_component = 0;
             break;
-        case 0x3C9: {
-            const int phase = s.dac_write_phase % 3;
-            s.dac_latch[phase] = value & 0x3F;
-            if (phase < 2) {
-                s.dac_write_phase = static_cast<std::uint8_t>(phase + 1);
-                break;
-            }
-            std::uint8_t* entry = s.dac + 3 * s.dac_write_index;
-            entry[0] = s.dac_latch[0];
-            entry[1] = s.dac_latch[1];
-            entry[2] = s.dac_latch[2];
-            ++s.dac_write_index;  // 255 wraps to 0
-            s.dac_write_phase = 0;
+        case 0x3C9:
+            s.dac_latch[s.dac_component % 3] = value & 0x3F;
+            if (++s.dac_component < 3) break;
+            std::memcpy(s.dac + 3 * s.dac_address, s.dac_latch, 3);
+            ++s.dac_address;
+            s.dac_component = 0;
             break;
-        }
     }
 }
 
@@ -45,15 +52,12 @@ std::uint8_t dac_read(SharedState& s, std::uint16_t port) {
         case 0x3C7:
             return s.dac_state;
         case 0x3C8:
-            return s.dac_write_index;
+            return s.dac_address;
         case 0x3C9: {
-            const int phase = s.dac_read_phase % 3;
-            const std::uint8_t value = s.dac[3 * s.dac_read_index + phase];
-            if (phase < 2) {
-                s.dac_read_phase = static_cast<std::uint8_t>(phase + 1);
-            } else {
-                ++s.dac_read_index;
-                s.dac_read_phase = 0;
+            const std::uint8_t value = s.dac_latch[s.dac_component % 3];
+            if (++s.dac_component >= 3) {
+                s.dac_component = 0;
+                read_ahead(s);
             }
             return value;
         }

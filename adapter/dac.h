@@ -1,5 +1,13 @@
-// The DAC's ports: 0x3C6 pel mask, 0x3C7 read index / state, 0x3C8 write
-// index, 0x3C9 data.  Components are 6 bits; a triplet commits on its blue.
+// The DAC's ports, as the card holds them:
+//   0x3C6  pel mask, ANDed with every pixel index
+//   0x3C7  write: read mode at entry n; read: 3 in read mode, 0 in write mode
+//   0x3C8  write: write mode at entry n; read: the address register
+//   0x3C9  the next component, 6 bits
+// One address register serves both modes.  Selecting entry n for reading
+// loads it into the latch and moves the address to n + 1; each third read
+// loads the next entry the same way.  Writes collect a triplet in the latch
+// and commit it to the addressed entry on the blue, then move on; 255 wraps
+// to 0.  One component counter, reset by either index write, counts both.
 #pragma once
 
 #include <cstdint>

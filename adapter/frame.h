@@ -21,7 +21,7 @@ struct Frame {
     std::uint64_t number = 0;       // retrace that began this frame, from 1; 0: no retrace
     std::uint8_t mode = kModeText;  // 0x13 or 0x03 (anything else shows black)
     std::uint8_t pel_mask = 0xFF;   // ANDed with every pixel index
-    std::array<std::uint8_t, kDacBytes> dac{};       // 6-bit red, green, blue per entry
+    std::array<std::uint8_t, kDacBytes> dac{};       // 6-bit red, green, blue; text: 0-63 only
     std::array<std::uint8_t, kPixelBytes> pixels{};  // A000:0000 onwards, screen layout
     std::array<std::uint16_t, kTextCells> text{};    // B800:0000: character | attribute << 8
 

@@ -1,5 +1,6 @@
 #include "frame_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame_ring.h"
@@ -11,10 +12,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Text mode reaches DAC entries 0 to 63 only (the attribute controller's
+// 6-bit palette); the rest stay out of what the screen shows.
+constexpr std::size_t kTextDacBytes = 64 * 3;
+
 void capture(const SharedState& s, Frame& f) {
     f.mode = s.mode;
     f.pel_mask = s.pel_mask;
-    std::memcpy(f.dac.data(), s.dac, kDacBytes);
+    const std::size_t shown = s.mode == kModeText ? kTextDacBytes : kDacBytes;
+    std::memcpy(f.dac.data(), s.dac, shown);
+    std::fill(f.dac.begin() + static_cast<std::ptrdiff_t>(shown), f.dac.end(), 0);
     std::memcpy(f.pixels.data(), s.memory, kPixelBytes);
     std::memcpy(f.text.data(), text_cells(s), sizeof f.text);
 }

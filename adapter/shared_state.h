@@ -12,7 +12,7 @@
 namespace vga {
 
 inline constexpr char kAdapterMagic[8] = {'V', 'G', 'A', 'a', 'd', 'p', 't', '\n'};
-inline constexpr std::uint32_t kAdapterVersion = 1;
+inline constexpr std::uint32_t kAdapterVersion = 2;
 
 inline constexpr std::uint32_t kWindowBase = 0xA0000;     // first linear address decoded
 inline constexpr std::uint32_t kWindowSize = 0x20000;     // A0000 to BFFFF
@@ -20,6 +20,7 @@ inline constexpr std::uint32_t kTextOffset = 0x18000;     // B800:0000 within th
 inline constexpr std::uint32_t kGraphicsBytes = 0x10000;  // what a mode 13h set clears
 
 inline constexpr int kRingSlots = 32;
+inline constexpr int kAttributeRegisters = 0x15;  // 00-0F palette, 10-14 control
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
@@ -38,12 +39,14 @@ struct alignas(4096) SharedState {
     std::uint8_t mode;
     std::uint8_t clock;  // a Clock value
     std::uint8_t pel_mask;
-    std::uint8_t dac_write_index;
-    std::uint8_t dac_write_phase;  // 0 red, 1 green, 2 blue
-    std::uint8_t dac_read_index;
-    std::uint8_t dac_read_phase;
-    std::uint8_t dac_state;     // what 0x3C7 reads: 0 after a write index, 3 after a read index
-    std::uint8_t dac_latch[3];  // a triplet being written
+    std::uint8_t dac_address;          // the one index for reads and writes
+    std::uint8_t dac_state;            // what 0x3C7 reads: 0 write mode, 3 read mode
+    std::uint8_t dac_component;        // 0 red, 1 green, 2 blue: next 0x3C9 access
+    std::uint8_t dac_latch[3];         // the triplet being written, or the one read ahead
+    std::uint8_t attribute_index;      // 0x3C0 index: bits 0-4 register, bit 5 palette source
+    std::uint8_t attribute_data_next;  // flip-flop: 1 when the next 0x3C0 write is data
+    std::uint8_t attribute[kAttributeRegisters];
+    std::uint8_t mode_kept_memory;  // BIOS data: the last mode set had AL bit 7
     std::uint8_t status_phase;  // virtual and paced clocks: 1 when the next read begins a retrace
     std::uint8_t dac[kDacBytes];
     std::int32_t driver_pid;  // informational, for the "in use" message

@@ -1,7 +1,8 @@
 // The DOS machine's services for one program process, backed by the shared
 // virtual adapter.  The video window is reserved at start-up (so pointers to
 // A000:0000 can be taken in static initialisers) and the adapter is mapped
-// into it when the program first reaches for a port or the BIOS.
+// into it when the program first reaches for a port or the BIOS.  The
+// transfer buffer is the process's own, just below the video window.
 #include "pc.h"
 
 #include <sys/mman.h>
@@ -16,6 +17,12 @@
 #include "shared_state.h"
 
 namespace {
+
+constexpr unsigned short kTransferSegment = 0x9F00;
+constexpr std::uint32_t kTransferBase = kTransferSegment * 16u;
+static_assert(kTransferBase + PC_TRANSFER_BYTES <= vga::kWindowBase);
+
+alignas(16) unsigned char transfer_buffer[PC_TRANSFER_BYTES];
 
 [[noreturn]] void die(const char* what) {
     std::fprintf(stderr, "vga: %s\n", what);
@@ -43,6 +50,13 @@ class PortTrace {
     void operator()(const vga::PortAccess& a) const {
         if (file_) std::fprintf(file_, "%s %03x %02x\n", a.write ? "out" : "in", a.port, a.value);
     }
+    void operator()(std::uint8_t number, const vga::Registers& r) const {
+        if (file_)
+            std::fprintf(file_,
+                         "int %02x ax=%04x bx=%04x cx=%04x dx=%04x si=%04x di=%04x ds=%04x "
+                         "es=%04x unanswered\n",
+                         number, r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es);
+    }
 
   private:
     std::FILE* file_;
@@ -57,9 +71,12 @@ struct Connection {
         void* p = mmap(window(), vga::kWindowSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
                        file.fd(), vga::kWindowFileOffset);
         if (p == MAP_FAILED) die("cannot map the adapter's video memory");
+        machine.lend_memory(kTransferBase, transfer_buffer);
         if (const char* path = std::getenv("VGA_TRACE"); path && *path) {
             trace = std::make_unique<PortTrace>(path);
             machine.set_trace([t = trace.get()](const vga::PortAccess& a) { (*t)(a); });
+            machine.set_unanswered_trace(
+                [t = trace.get()](std::uint8_t n, const vga::Registers& r) { (*t)(n, r); });
         }
         // Sleeps for a retrace should end when it is due, not a timer slack later.
         prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
@@ -88,21 +105,28 @@ unsigned char inp(unsigned short port) { return machine().in(port); }
 void outp(unsigned short port, unsigned char value) { machine().out(port, value); }
 
 void pc_interrupt(unsigned char number, struct pc_regs* regs) {
-    vga::Registers r{regs->ax, regs->bx, regs->cx, regs->dx};
-    machine().interrupt(number, r);
-    regs->ax = r.ax;
-    regs->bx = r.bx;
-    regs->cx = r.cx;
-    regs->dx = r.dx;
-}
-
-unsigned char* pc_linear_ptr(unsigned long linear) {
-    if (linear < vga::kWindowBase || linear >= vga::kWindowBase + vga::kWindowSize) {
-        char what[64];
-        std::snprintf(what, sizeof what, "no memory at linear address %#lx", linear);
+    vga::Registers r{regs->ax, regs->bx, regs->cx, regs->dx,
+                     regs->si, regs->di, regs->ds, regs->es};
+    try {
+        machine().interrupt(number, r);
+    } catch (const vga::MemoryFault& e) {
+        char what[160];
+        std::snprintf(what, sizeof what, "int %02xh ax=%04x: %s", number, regs->ax, e.what());
         die(what);
     }
-    return window() + (linear - vga::kWindowBase);
+    *regs = {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es};
+}
+
+unsigned short pc_transfer_segment(void) { return kTransferSegment; }
+
+unsigned char* pc_linear_ptr(unsigned long linear) {
+    if (linear >= vga::kWindowBase && linear < vga::kWindowBase + vga::kWindowSize)
+        return window() + (linear - vga::kWindowBase);
+    if (linear >= kTransferBase && linear < kTransferBase + PC_TRANSFER_BYTES)
+        return transfer_buffer + (linear - kTransferBase);
+    char what[64];
+    std::snprintf(what, sizeof what, "no memory at linear address %#lx", linear);
+    die(what);
 }
 
 unsigned char* pc_real_ptr(unsigned short segment, unsigned short offset) {

@@ -16,20 +16,36 @@ extern "C" {
 unsigned char inp(unsigned short port);
 void outp(unsigned short port, unsigned char value);
 
-/* Register block for a software interrupt: in and out. */
+/* Register block for a software interrupt: in and out.  An initialiser
+   that names only ax to dx leaves the others 0. */
 struct pc_regs {
     unsigned short ax, bx, cx, dx;
+#ifdef __cplusplus
+    unsigned short si = 0, di = 0, ds = 0, es = 0;
+#else
+    unsigned short si, di, ds, es;
+#endif
 };
 
-/* Issue software interrupt `number` (only 10h, the video BIOS, is wired). */
+/* Issue software interrupt `number` (only 10h, the video BIOS, is wired).
+   A far pointer passed in the registers must point into the video window
+   or the transfer buffer; anything else is a fault. */
 void pc_interrupt(unsigned char number, struct pc_regs *regs);
 
+/* A buffer in conventional memory for BIOS functions that take a far
+   pointer (ES:DX), as DPMI hosts lend a transfer buffer: PC_TRANSFER_BYTES
+   bytes from pc_transfer_segment():0000, which the program fills and reads
+   through pc_real_ptr. */
+#define PC_TRANSFER_BYTES 4096
+unsigned short pc_transfer_segment(void);
+
 /* The host address of real-mode memory segment:offset.  Only the video
-   window A000:0000 to BFFF:000F is present; anything else is a fault. */
+   window A000:0000 to BFFF:000F and the transfer buffer are present;
+   anything else is a fault. */
 unsigned char *pc_real_ptr(unsigned short segment, unsigned short offset);
 
 /* The host address of linear (flat 32-bit) address `linear`, for programs
-   that run in protected mode; the same window, 0xA0000 to 0xBFFFF. */
+   that run in protected mode; the same memory. */
 unsigned char *pc_linear_ptr(unsigned long linear);
 
 #ifdef __cplusplus

@@ -21,13 +21,27 @@ static inline void outp(unsigned short port, unsigned char value) {
     __asm__ volatile("outb %0, %1" : : "a"(value), "Nd"(port));
 }
 
-/* Register block for a software interrupt: in and out. */
+/* Register block for a software interrupt: in and out.  An initialiser
+   that names only ax to dx leaves the others 0. */
 struct pc_regs {
     unsigned short ax, bx, cx, dx;
+#ifdef __cplusplus
+    unsigned short si = 0, di = 0, ds = 0, es = 0;
+#else
+    unsigned short si, di, ds, es;
+#endif
 };
 
-/* Issue software interrupt `number` (10h, the video BIOS, or 21h, DOS). */
+/* Issue software interrupt `number` (10h, the video BIOS, or 21h, DOS).
+   A segment register left 0 is the program's own segment. */
 void pc_interrupt(unsigned char number, struct pc_regs *regs);
+
+/* A buffer in conventional memory for BIOS functions that take a far
+   pointer (ES:DX), as DPMI hosts lend a transfer buffer: PC_TRANSFER_BYTES
+   bytes from pc_transfer_segment():0000, which the program fills and reads
+   through pc_real_ptr. */
+#define PC_TRANSFER_BYTES 4096
+unsigned short pc_transfer_segment(void);
 
 /* The address of real-mode memory segment:offset. */
 unsigned char *pc_real_ptr(unsigned short segment, unsigned short offset);

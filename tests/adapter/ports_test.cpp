@@ -3,35 +3,20 @@
 
 #include <algorithm>
 
-#include "bios.h"
 #include "frame_stream.h"
-#include "machine.h"
-#include "test_support.h"
+#include "machine_fixture.h"
 
 namespace vga::test {
 namespace {
 
-class PortsTest : public ::testing::Test {
-  protected:
-    void set_mode(std::uint16_t ax) {
-        Registers r;
-        r.ax = ax;
-        machine_.interrupt(0x10, r);
-    }
-    std::array<std::uint8_t, 3> entry(int i) const {
-        const std::uint8_t* e = adapter_.state().dac + 3 * i;
-        return {e[0], e[1], e[2]};
-    }
-    TestAdapter adapter_;
-    Machine machine_{adapter_.file()};
-};
+using PortsTest = MachineTest;
 
 TEST_F(PortsTest, DacWritesAutoIncrementAndWrapAndKeepSixBits) {
     machine_.out(0x3C8, 254);
     for (std::uint8_t v : {0x7F, 0x40, 0xFF, 1, 2, 3, 10, 20, 30}) machine_.out(0x3C9, v);
-    EXPECT_EQ(entry(254), (std::array<std::uint8_t, 3>{63, 0, 63}));
-    EXPECT_EQ(entry(255), (std::array<std::uint8_t, 3>{1, 2, 3}));
-    EXPECT_EQ(entry(0), (std::array<std::uint8_t, 3>{10, 20, 30}));  // 255 wrapped to 0
+    EXPECT_EQ(entry(254), (Rgb{63, 0, 63}));
+    EXPECT_EQ(entry(255), (Rgb{1, 2, 3}));
+    EXPECT_EQ(entry(0), (Rgb{10, 20, 30}));  // 255 wrapped to 0
     EXPECT_EQ(machine_.in(0x3C8), 1);
 }
 
@@ -46,7 +31,7 @@ TEST_F(PortsTest, HalfWrittenTripletIsDroppedByANewIndex) {
     machine_.out(0x3C9, 2);
     machine_.out(0x3C9, 3);
     EXPECT_EQ(entry(7), before);
-    EXPECT_EQ(entry(9), (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_EQ(entry(9), (Rgb{1, 2, 3}));
 }
 
 TEST_F(PortsTest, DacReadsBackThroughTheReadIndex) {
@@ -68,10 +53,10 @@ TEST_F(PortsTest, ModeSetsClearMemoryAndLoadDefaultPalettes) {
     EXPECT_EQ(adapter_.state().mode, kModeGraphics);
     EXPECT_TRUE(std::all_of(mem, mem + kGraphicsBytes, [](auto b) { return b == 0; }));
     EXPECT_EQ(adapter_.state().pel_mask, 0xFF);
-    EXPECT_EQ(entry(6), (std::array<std::uint8_t, 3>{42, 21, 0}));
-    EXPECT_EQ(entry(31), (std::array<std::uint8_t, 3>{63, 63, 63}));
-    EXPECT_EQ(entry(40), (std::array<std::uint8_t, 3>{63, 0, 0}));
-    EXPECT_EQ(entry(255), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(entry(6), (Rgb{42, 21, 0}));
+    EXPECT_EQ(entry(31), (Rgb{63, 63, 63}));
+    EXPECT_EQ(entry(40), (Rgb{63, 0, 0}));
+    EXPECT_EQ(entry(255), (Rgb{0, 0, 0}));
 
     // Bit 7 keeps memory.
     mem[123] = 9;
@@ -83,9 +68,9 @@ TEST_F(PortsTest, ModeSetsClearMemoryAndLoadDefaultPalettes) {
     EXPECT_EQ(adapter_.state().mode, kModeText);
     const std::uint16_t* text = text_cells(adapter_.state());
     EXPECT_TRUE(std::all_of(text, text + kTextCells, [](auto c) { return c == 0x0720; }));
-    EXPECT_EQ(entry(20), (std::array<std::uint8_t, 3>{42, 21, 0}));  // text colour 6, brown
-    EXPECT_EQ(entry(63), (std::array<std::uint8_t, 3>{63, 63, 63}));
-    EXPECT_EQ(entry(56), (std::array<std::uint8_t, 3>{21, 21, 21}));
+    EXPECT_EQ(entry(20), (Rgb{42, 21, 0}));  // text colour 6, brown
+    EXPECT_EQ(entry(63), (Rgb{63, 63, 63}));
+    EXPECT_EQ(entry(56), (Rgb{21, 21, 21}));
 }
 
 TEST_F(PortsTest, OnlyTheSetModeFunctionAndKnownModesChangeTheMode) {
@@ -93,10 +78,7 @@ TEST_F(PortsTest, OnlyTheSetModeFunctionAndKnownModesChangeTheMode) {
     set_mode(0x0112);  // AH=1: another function
     set_mode(0x0012);  // a mode this card does not emulate
     EXPECT_EQ(adapter_.state().mode, kModeGraphics);
-    Registers r;
-    r.ax = 0x0F00;
-    machine_.interrupt(0x10, r);
-    EXPECT_EQ(r.ax & 0xFF, 0x13);
+    EXPECT_EQ(bios({.ax = 0x0F00}).ax & 0xFF, 0x13);
 }
 
 TEST_F(PortsTest, VirtualRetraceAlternatesSoEachWaitCostsOneFrame) {

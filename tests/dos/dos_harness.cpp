@@ -60,7 +60,7 @@ DisplayState adapter_display(SharedState& state) {
     DisplayState d;
     Registers regs;
     regs.ax = 0x0F00;  // changes nothing on the adapter
-    video_bios(state, regs);
+    video_bios(state, regs, RealMemory{});
     d.mode = static_cast<std::uint8_t>(regs.ax);
     d.columns = static_cast<std::uint8_t>(regs.ax >> 8);
     std::memcpy(d.dac.data(), state.dac, d.dac.size());

@@ -132,7 +132,7 @@ static long Exec(char *argv[]) {
 
 static int WriteState(const char *path, long ended) {
     unsigned char head[4];
-    struct pc_regs r = {0x0F00, 0, 0, 0};
+    struct pc_regs r = {.ax = 0x0F00};
     FILE *fp;
     int i;
 
@@ -177,7 +177,7 @@ static unsigned Kib(const char *s) {
 }
 
 static void TextMode(void) {
-    struct pc_regs r = {0x0003, 0, 0, 0};
+    struct pc_regs r = {.ax = 0x0003};
     int i;
 
     pc_interrupt(0x10, &r);

@@ -107,7 +107,10 @@ std::optional<int> reap(pid_t pid, bool wait) {
 
 int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink) {
     std::optional<FrameReader> reader;
-    if (sink) reader.emplace(adapter, FrameReader::Mode::EveryFrame);
+    if (sink) {
+        reader.emplace(adapter, FrameReader::Mode::EveryFrame);
+        sink->set_command(options.argv);
+    }
     Frame shown = snapshot(adapter.state());
     std::uint64_t frames = 0;
     auto take = [&](const Frame& frame) {

@@ -1,0 +1,45 @@
+// A recording as one self-contained web page that replays it: the change
+// stream (palette, memory and mode changes a frame), compressed and built
+// into the page with its player.  The page is written whole at the end, or
+// not at all: a stream too large for one page is refused before anything
+// is written.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "change_stream.h"
+#include "deflate_buffer.h"
+#include "frame_sink.h"
+
+namespace vga {
+
+class HtmlSink : public FrameSink {
+  public:
+    // A browser holds the whole stream in memory, decoded; past 100 MB
+    // compressed a page is no longer a sensible way to share a recording.
+    static constexpr std::size_t kMaxStreamBytes = 100'000'000;
+
+    explicit HtmlSink(std::filesystem::path target, std::size_t max_stream = kMaxStreamBytes,
+                      std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+    void set_command(const std::vector<std::string>& argv) override;
+    void add(const Frame& frame) override;
+    void finish() override;
+
+  private:
+    std::filesystem::path target_;
+    std::size_t max_stream_;
+    std::string recorded_at_;
+    std::vector<std::string> command_;
+    web::ChangeEncoder encoder_;
+    web::DeflateBuffer stream_;
+    std::vector<std::uint8_t> bytes_;  // one frame's records, reused
+    std::uint64_t frames_ = 0;
+    bool too_large_ = false;  // frames after the limit are only counted
+};
+
+}  // namespace vga

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -56,15 +57,22 @@ std::string utc_text(std::chrono::system_clock::time_point when) {
     return text;
 }
 
+std::string megabytes(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
 }  // namespace
 
-HtmlSink::HtmlSink(std::filesystem::path target, std::size_t max_stream,
+HtmlSink::HtmlSink(std::filesystem::path target, HtmlLimits limits,
                    std::chrono::system_clock::time_point now)
-    : target_(std::move(target)), max_stream_(max_stream), recorded_at_(utc_text(now)) {
+    : target_(std::move(target)), limits_(limits), recorded_at_(utc_text(now)) {
     // Found out now rather than after the whole run.
     if (access(folder_of(target_).c_str(), W_OK) != 0) fail(target_, errno);
     web::ChangeEncoder::header(bytes_);
     stream_.add(bytes_);
+    unpacked_ = bytes_.size();
 }
 
 void HtmlSink::set_command(const std::vector<std::string>& argv) { command_ = argv; }
@@ -75,18 +83,20 @@ void HtmlSink::add(const Frame& frame) {
     bytes_.clear();
     encoder_.add(frame, bytes_);
     stream_.add(bytes_);
-    too_large_ = stream_.size() > max_stream_;
+    unpacked_ += bytes_.size();
+    too_large_ = stream_.size() > limits_.stored || unpacked_ > limits_.unpacked;
 }
 
 void HtmlSink::finish() {
-    if (frames_ == 0) throw std::runtime_error("cannot write " + target_.string() + ": no frames");
+    if (frames_ == 0)
+        throw std::runtime_error("cannot write " + target_.string() + ": the run showed no frame");
     std::string stream = too_large_ ? std::string() : stream_.finish();
-    if (too_large_ || stream.size() > max_stream_)
+    if (too_large_ || stream.size() > limits_.stored)
         throw std::runtime_error(
-            "not writing " + target_.string() + ": the recording's stream passes " +
-            std::to_string(max_stream_ / 1'000'000) + " MB, more than one page should hold (" +
-            std::to_string(frames_) +
-            " frames); record to a folder/, .mp4 or .mkv instead, or record a shorter run");
+            "not writing " + target_.string() + ": " + std::to_string(frames_) +
+            " frames are more than one page holds (at most " + megabytes(limits_.stored) +
+            " MB of stream, " + megabytes(limits_.unpacked) +
+            " MB unpacked); record to a folder/, .mp4 or .mkv instead");
     write_whole(target_, web::html_page({frames_, command_, recorded_at_}, stream));
 }
 

@@ -18,13 +18,16 @@
 
 namespace vga {
 
+// What one page may hold.  The browser keeps the whole stream in memory,
+// unpacked, to seek in it.
+struct HtmlLimits {
+    std::size_t stored = 100'000'000;      // compressed, in the page
+    std::size_t unpacked = 1'000'000'000;  // as the player unpacks it
+};
+
 class HtmlSink : public FrameSink {
   public:
-    // A browser holds the whole stream in memory, decoded; past 100 MB
-    // compressed a page is no longer a sensible way to share a recording.
-    static constexpr std::size_t kMaxStreamBytes = 100'000'000;
-
-    explicit HtmlSink(std::filesystem::path target, std::size_t max_stream = kMaxStreamBytes,
+    explicit HtmlSink(std::filesystem::path target, HtmlLimits limits = {},
                       std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
     void set_command(const std::vector<std::string>& argv) override;
     void add(const Frame& frame) override;
@@ -32,7 +35,8 @@ class HtmlSink : public FrameSink {
 
   private:
     std::filesystem::path target_;
-    std::size_t max_stream_;
+    HtmlLimits limits_;
+    std::size_t unpacked_ = 0;
     std::string recorded_at_;
     std::vector<std::string> command_;
     web::ChangeEncoder encoder_;

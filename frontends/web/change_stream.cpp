@@ -84,7 +84,11 @@ void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
             out.push_back(kGraphics);
             put16(out, first);
             put16(out, end - first);
-            out.insert(out.end(), frame.pixels.begin() + first, frame.pixels.begin() + end);
+            // As differences: a fire step changes most pixels by a little,
+            // and small numbers compress far better than the values.
+            for (int i = first; i < end; ++i)
+                out.push_back(
+                    static_cast<std::uint8_t>(frame.pixels[i] - (before ? before->pixels[i] : 0)));
         });
     changed_runs(
         kTextCells, 2, kTextCells,

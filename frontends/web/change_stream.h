@@ -8,10 +8,12 @@
 //   0x01 m           video mode
 //   0x02 m           pel mask
 //   0x03 i n-1 rgb.. palette entries i .. i+n-1, 3 six-bit components each
-//   0x04 at:2 n:2 .. n bytes of graphics memory from byte `at`
+//   0x04 at:2 n:2 .. n bytes of graphics memory from byte `at`, each the
+//                    difference (mod 256) from the byte it replaces
 //   0x05 at:2 n:2 .. n text cells (character, attribute) from cell `at`
 //
-// The first frame carries everything; every later one only what changed.
+// The first frame carries everything (graphics memory as differences from
+// zeros); every later one only what changed.
 #pragma once
 
 #include <cstdint>

@@ -86,20 +86,29 @@ TEST_F(HtmlSinkTest, AFadeStepCostsItsPaletteChangeNotAPicture) {
     EXPECT_LT(page_size(frames) - one, 200u * 60);
 }
 
-TEST_F(HtmlSinkTest, AStreamPastTheLimitIsRefusedAndNothingIsWritten) {
-    const fs::path target = temp_ / "big.html";
-    test::write_file(target, {'o', 'l', 'd'});
-    HtmlSink sink(target, 20'000);
-    for (int i = 0; i < 30; ++i) sink.add(testing::pattern_frame(i * 37));
-    try {
-        sink.finish();
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("not writing " + target.string()), std::string::npos)
-            << e.what();
+TEST_F(HtmlSinkTest, AStreamPastEitherLimitIsRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        HtmlLimits limits;
+    };
+    for (const Case& c :
+         {Case{"stored", {20'000, 1'000'000'000}}, Case{"unpacked", {100'000'000, 200'000}}}) {
+        const fs::path target = temp_ / "big.html";
+        test::write_file(target, {'o', 'l', 'd'});
+        HtmlSink sink(target, c.limits);
+        for (int i = 0; i < 30; ++i) sink.add(testing::pattern_frame(i * 37));
+        try {
+            sink.finish();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("not writing " + target.string() + ": 30 frames"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(test::read_file(target), "old") << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1)
+            << c.what;
     }
-    EXPECT_EQ(test::read_file(target), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(HtmlSinkTest, TargetsThatCannotBeWrittenAreNamedBeforeTheRun) {

@@ -122,7 +122,8 @@
           if (display && text) {
             for (let i = 0; i < count; ++i) display.text[first + i] = u16(at + 2 * i);
           } else if (display) {
-            display.pixels.set(b.subarray(at, at + count), first);
+            const pixels = display.pixels;  // differences from what was there
+            for (let i = 0; i < count; ++i) pixels[first + i] += b[at + i];
           }
           at += text ? 2 * count : count;
         } else {

@@ -1,8 +1,8 @@
 // A recording as one self-contained web page that replays it: the change
 // stream (palette, memory and mode changes a frame), compressed and built
 // into the page with its player.  The page is written whole at the end, or
-// not at all: a stream too large for one page is refused before anything
-// is written.
+// not at all: a stream that grows too large for one page stops the
+// recording with an error, and nothing is written.
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "change_stream.h"
 #include "deflate_buffer.h"
 #include "frame_sink.h"
+#include "output_file.h"
 
 namespace vga {
 
@@ -34,7 +35,10 @@ class HtmlSink : public FrameSink {
     void finish() override;
 
   private:
+    void check_size(std::size_t stored) const;
+
     std::filesystem::path target_;
+    OutputFile out_;
     HtmlLimits limits_;
     std::size_t unpacked_ = 0;
     std::string recorded_at_;
@@ -43,7 +47,6 @@ class HtmlSink : public FrameSink {
     web::DeflateBuffer stream_;
     std::vector<std::uint8_t> bytes_;  // one frame's records, reused
     std::uint64_t frames_ = 0;
-    bool too_large_ = false;  // frames after the limit are only counted
 };
 
 }  // namespace vga

@@ -125,7 +125,7 @@ class PlayerTest(unittest.TestCase):
         folder = os.path.join(self.dir, name) + "/"
         vga_run(page, line, *args)
         vga_run(folder, line, *args)
-        pngs = sorted(os.listdir(folder))
+        pngs = sorted(p for p in os.listdir(folder) if p.endswith(".png"))
         return page, [os.path.join(folder, p) for p in pngs]
 
     def test_frames_read_back_from_the_canvas_equal_the_png_recording(self):

@@ -86,25 +86,27 @@ TEST_F(HtmlSinkTest, AFadeStepCostsItsPaletteChangeNotAPicture) {
     EXPECT_LT(page_size(frames) - one, 200u * 60);
 }
 
-TEST_F(HtmlSinkTest, AStreamPastEitherLimitIsRefusedAndNothingIsWritten) {
+TEST_F(HtmlSinkTest, AStreamPastEitherLimitStopsTheRecordingAndNothingIsWritten) {
     struct Case {
         const char* what;
         HtmlLimits limits;
     };
     for (const Case& c :
-         {Case{"stored", {20'000, 1'000'000'000}}, Case{"unpacked", {100'000'000, 200'000}}}) {
+         {Case{"stored", {2'000, 1'000'000'000}}, Case{"unpacked", {100'000'000, 200'000}}}) {
         const fs::path target = temp_ / "big.html";
         test::write_file(target, {'o', 'l', 'd'});
-        HtmlSink sink(target, c.limits);
-        for (int i = 0; i < 30; ++i) sink.add(testing::pattern_frame(i * 37));
+        int added = 0;
         try {
+            HtmlSink sink(target, c.limits);
+            for (; added < 30; ++added) sink.add(testing::pattern_frame(added * 37));
             sink.finish();
             ADD_FAILURE() << c.what << ": no error";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("not writing " + target.string() + ": 30 frames"),
+            EXPECT_NE(std::string(e.what()).find("not writing " + target.string()),
                       std::string::npos)
                 << e.what();
         }
+        EXPECT_LT(added, 30) << c.what << ": the recording went on past the limit";
         EXPECT_EQ(test::read_file(target), "old") << c.what;
         EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1)
             << c.what;
@@ -113,9 +115,12 @@ TEST_F(HtmlSinkTest, AStreamPastEitherLimitIsRefusedAndNothingIsWritten) {
 
 TEST_F(HtmlSinkTest, TargetsThatCannotBeWrittenAreNamedBeforeTheRun) {
     EXPECT_THROW(HtmlSink(temp_ / "missing" / "x.html"), std::runtime_error);
-    HtmlSink empty(temp_ / "empty.html");
-    EXPECT_THROW(empty.finish(), std::runtime_error);
+    {
+        HtmlSink empty(temp_ / "empty.html");
+        EXPECT_THROW(empty.finish(), std::runtime_error);
+    }
     EXPECT_FALSE(fs::exists(temp_ / "empty.html"));
+    EXPECT_TRUE(fs::is_empty(temp_.path())) << "a temporary file was left behind";
 }
 
 TEST_F(HtmlSinkTest, ThePageIsReadableByOthers) {

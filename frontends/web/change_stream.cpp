@@ -1,5 +1,7 @@
 #include "change_stream.h"
 
+#include <cstdlib>
+
 #include "text_font.h"
 
 namespace vga::web {
@@ -12,7 +14,26 @@ enum Record : std::uint8_t {
     kPalette = 0x03,
     kGraphics = 0x04,
     kText = 0x05,
+    kShiftedGraphics = 0x06,
 };
+
+// A rising picture (a fire) is predicted best by the row below it.
+constexpr int kRisingShift = kWidth;
+
+std::uint8_t difference(std::uint8_t now, std::uint8_t before) {
+    return static_cast<std::uint8_t>(now - before);
+}
+
+// How far the bytes are from their predictions, as signed differences: a
+// stand-in for what they cost once compressed.
+long prediction_error(const Frame& before, const Frame& frame, int shift) {
+    long error = 0;
+    for (int i = 0; i < kPixelBytes; ++i) {
+        const std::uint8_t predicted = i + shift < kPixelBytes ? before.pixels[i + shift] : 0;
+        error += std::abs(static_cast<std::int8_t>(difference(frame.pixels[i], predicted)));
+    }
+    return error;
+}
 
 void put16(std::vector<std::uint8_t>& out, unsigned value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -77,19 +98,29 @@ void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
             out.push_back(static_cast<std::uint8_t>(end - first - 1));
             out.insert(out.end(), frame.dac.begin() + 3 * first, frame.dac.begin() + 3 * end);
         });
-    changed_runs(
-        kPixelBytes, 4, 0xFFFF,
-        [&](int i) { return !before || before->pixels[i] != frame.pixels[i]; },
-        [&](int first, int end) {
-            out.push_back(kGraphics);
-            put16(out, first);
-            put16(out, end - first);
-            // As differences: a fire step changes most pixels by a little,
-            // and small numbers compress far better than the values.
-            for (int i = first; i < end; ++i)
-                out.push_back(
-                    static_cast<std::uint8_t>(frame.pixels[i] - (before ? before->pixels[i] : 0)));
-        });
+    if (before &&
+        prediction_error(*before, frame, kRisingShift) < prediction_error(*before, frame, 0)) {
+        out.push_back(kShiftedGraphics);
+        put16(out, kRisingShift);
+        for (int i = 0; i < kPixelBytes; ++i) {
+            const int from = i + kRisingShift;
+            out.push_back(
+                difference(frame.pixels[i], from < kPixelBytes ? before->pixels[from] : 0));
+        }
+    } else {
+        changed_runs(
+            kPixelBytes, 4, 0xFFFF,
+            [&](int i) { return !before || before->pixels[i] != frame.pixels[i]; },
+            [&](int first, int end) {
+                out.push_back(kGraphics);
+                put16(out, first);
+                put16(out, end - first);
+                // As differences: a fire step changes most pixels by a
+                // little, and small numbers compress far better.
+                for (int i = first; i < end; ++i)
+                    out.push_back(difference(frame.pixels[i], before ? before->pixels[i] : 0));
+            });
+    }
     changed_runs(
         kTextCells, 2, kTextCells,
         [&](int i) { return !before || before->text[i] != frame.text[i]; },

@@ -11,6 +11,9 @@
 //   0x04 at:2 n:2 .. n bytes of graphics memory from byte `at`, each the
 //                    difference (mod 256) from the byte it replaces
 //   0x05 at:2 n:2 .. n text cells (character, attribute) from cell `at`
+//   0x06 s:2 ..      all 64,000 bytes of graphics memory, each the difference
+//                    (mod 256) from the byte `s` further on before this
+//                    frame (0 past the end); for pictures that move up
 //
 // The first frame carries everything (graphics memory as differences from
 // zeros); every later one only what changed.

@@ -126,6 +126,16 @@
             for (let i = 0; i < count; ++i) pixels[first + i] += b[at + i];
           }
           at += text ? 2 * count : count;
+        } else if (record === 0x06) {
+          need(2 + kPixels);
+          const shift = u16(at);
+          at += 2;
+          if (display) {
+            // Ascending, every byte read from further on is still the old one.
+            const pixels = display.pixels;
+            for (let i = 0; i < kPixels; ++i) pixels[i] = (i + shift < kPixels ? pixels[i + shift] : 0) + b[at + i];
+          }
+          at += kPixels;
         } else {
           throw new Damaged(`unknown record ${record} (byte ${at - 1})`);
         }

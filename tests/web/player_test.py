@@ -21,6 +21,7 @@ from selenium.webdriver.chrome.service import Service
 
 BIN = os.environ.get("VGA_BIN", "build/bin")
 PICTURE = os.path.join(os.environ.get("VGA_SOURCE_DIR", "."), "samples", "fresh-flower.img")
+FIXTURE = os.environ.get("TEXT_PAGE_FIXTURE", os.path.join(BIN, "text_page_fixture"))
 RATE = 70.086  # frames a second
 
 
@@ -200,6 +201,19 @@ class PlayerTest(unittest.TestCase):
         shown = b.call("vgaPlayer.pixels()")
         self.assertEqual((shown["width"], shown["height"]), (720, 400))
         self.assertEqual(set(base64.b64decode(shown["rgb"])), {0})
+
+    def test_text_screens_are_drawn_as_the_monitor_draws_them(self):
+        subprocess.run([FIXTURE, self.dir], check=True, timeout=60)
+        b = self.browser
+        b.open(os.path.join(self.dir, "text.html"))
+        b.call("vgaPlayer.ready")
+        for index in range(2):
+            with self.subTest(frame=index):
+                b.call(f"vgaPlayer.seek({index})")
+                shown = b.call("vgaPlayer.pixels()")
+                self.assertEqual((shown["width"], shown["height"]), (720, 400))
+                with open(os.path.join(self.dir, f"text-{index}.rgb"), "rb") as f:
+                    self.assertTrue(base64.b64decode(shown["rgb"]) == f.read(), "dots differ")
 
     def test_a_browser_without_decompression_stream_is_told(self):
         page = os.path.join(self.dir, "tiny.html")

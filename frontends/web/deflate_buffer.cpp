@@ -8,7 +8,7 @@
 namespace vga::web {
 
 DeflateBuffer::DeflateBuffer() : z_(std::make_unique<z_stream>()) {
-    if (deflateInit(z_.get(), Z_BEST_COMPRESSION) != Z_OK)
+    if (deflateInit(z_.get(), Z_DEFAULT_COMPRESSION) != Z_OK)
         throw std::runtime_error("cannot start the compressor: out of memory");
 }
 

@@ -298,6 +298,7 @@
       this.startFrame = 0;
       this.endedAt = null;  // ... and when playing reached the last frame
       this.tick = this.tick.bind(this);
+      this.request = 0;  // the pending animation frame, while playing
       this.show(0);
     }
 
@@ -329,9 +330,10 @@
       this.endedAt = null;
       this.restartClock();
       $("play").textContent = "Pause";
-      requestAnimationFrame(this.tick);
+      this.request = requestAnimationFrame(this.tick);
     }
     pause() {
+      cancelAnimationFrame(this.request);
       this.playing = false;
       $("play").textContent = "Play";
     }
@@ -353,7 +355,7 @@
         this.pause();
         return;
       }
-      requestAnimationFrame(this.tick);
+      this.request = requestAnimationFrame(this.tick);
     }
   }
 

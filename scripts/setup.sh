@@ -10,6 +10,7 @@ packages=(
   dosbox
   libsdl2-dev libgif-dev libimagequant-dev libstb-dev
   ffmpeg xvfb xauth x11-apps imagemagick
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

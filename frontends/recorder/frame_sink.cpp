@@ -4,6 +4,7 @@
 
 #include "digest_sink.h"
 #include "gif_sink.h"
+#include "html_sink.h"
 #include "png_sinks.h"
 #include "video_sink.h"
 
@@ -23,10 +24,12 @@ std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target) {
     const std::string ending = target.extension().string();
     if (ending == ".png") return std::make_unique<LastPngSink>(target);
     if (ending == ".gif") return std::make_unique<GifSink>(target);
+    if (ending == ".html") return std::make_unique<HtmlSink>(target);
     if (ending == ".txt") return std::make_unique<DigestSink>(target);
     if (is_video_ending(ending)) return std::make_unique<VideoSink>(target);
-    throw std::runtime_error("cannot record to " + target.string() + ": unknown ending '" + ending +
-                             "' (use a folder/, .png, .gif, .mp4, .webm, .mkv, .avi or .txt)");
+    throw std::runtime_error(
+        "cannot record to " + target.string() + ": unknown ending '" + ending +
+        "' (use a folder/, .png, .gif, .html, .mp4, .webm, .mkv, .avi or .txt)");
 }
 
 }  // namespace vga

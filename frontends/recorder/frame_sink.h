@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "frame.h"
 
@@ -13,6 +15,9 @@ namespace vga {
 class FrameSink {
   public:
     virtual ~FrameSink() = default;
+    // The command being recorded, before its first frame, for sinks that
+    // show it; a sink that does not need it ignores it.
+    virtual void set_command(const std::vector<std::string>& /*argv*/) {}
     virtual void add(const Frame& frame) = 0;
     // Completes the output; after an exception from add() it is not called.
     virtual void finish() = 0;

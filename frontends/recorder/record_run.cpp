@@ -36,7 +36,10 @@ std::vector<std::string> child_environment(const AdapterFile& adapter, bool allo
 
 int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink) {
     std::optional<FrameReader> reader;
-    if (sink) reader.emplace(adapter, FrameReader::Mode::EveryFrame);
+    if (sink) {
+        reader.emplace(adapter, FrameReader::Mode::EveryFrame);
+        sink->set_command(options.argv);
+    }
     Frame shown = snapshot(adapter.state());
     std::uint64_t frames = 0;
     auto take = [&](const Frame& frame) {

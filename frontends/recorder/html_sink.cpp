@@ -1,0 +1,67 @@
+#include "html_sink.h"
+
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+#include "html_page.h"
+
+namespace vga {
+namespace {
+
+std::string utc_text(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
+std::string megabytes(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+}  // namespace
+
+HtmlSink::HtmlSink(std::filesystem::path target, HtmlLimits limits,
+                   std::chrono::system_clock::time_point now)
+    : target_(std::move(target)), out_(target_), limits_(limits), recorded_at_(utc_text(now)) {
+    web::ChangeEncoder::header(bytes_);
+    stream_.add(bytes_);
+    unpacked_ = bytes_.size();
+}
+
+void HtmlSink::set_command(const std::vector<std::string>& argv) { command_ = argv; }
+
+void HtmlSink::add(const Frame& frame) {
+    ++frames_;
+    bytes_.clear();
+    encoder_.add(frame, bytes_);
+    stream_.add(bytes_);
+    unpacked_ += bytes_.size();
+    check_size(stream_.size());
+}
+
+// Stops the recording once a page could not hold it.
+void HtmlSink::check_size(std::size_t stored) const {
+    if (stored <= limits_.stored && unpacked_ <= limits_.unpacked) return;
+    throw std::runtime_error(
+        "not writing " + target_.string() + ": after " + std::to_string(frames_) +
+        " frames the recording is more than one page holds (at most " + megabytes(limits_.stored) +
+        " MB of stream, " + megabytes(limits_.unpacked) +
+        " MB unpacked); record to a folder/, .mp4 or .mkv instead");
+}
+
+void HtmlSink::finish() {
+    if (frames_ == 0) throw std::runtime_error("no frame to write to " + target_.string());
+    const std::string stream = stream_.finish();
+    check_size(stream.size());
+    const std::string page = web::html_page({frames_, command_, recorded_at_}, stream);
+    out_.write(page.data(), page.size());
+    out_.commit();
+}
+
+}  // namespace vga

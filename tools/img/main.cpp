@@ -51,8 +51,7 @@ struct Settings {
 };
 
 void toPicture(const Settings& s) {
-    const RgbaImage source = decodeImage(s.in);
-    Picture picture = quantize(fitToScreen(source, s.fit), s.dither);
+    Picture picture = quantize(decodeToScreen(ByteSource::openFile(s.in), s.fit), s.dither);
     if (s.byBrightness) orderByBrightness(picture);
     writePictureFile(s.out, picture);
 }

@@ -18,12 +18,6 @@ std::uint32_t u16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8
 std::uint32_t u32(const std::uint8_t* p) { return u16(p) | u16(p + 2) << 16; }
 std::int32_t s32(const std::uint8_t* p) { return std::int32_t(u32(p)); }
 
-// Reads exactly `count` bytes or calls the file truncated.
-void readExactly(const ByteSource& source, std::uint64_t offset, std::uint8_t* out,
-                 std::size_t count) {
-    if (source.readAt(offset, out, count) != count) throw FileError(source.name(), kTruncated);
-}
-
 // A bit-field mask as shift and width; the bits must be contiguous.
 struct Field {
     int shift = 0, bits = 0;
@@ -72,7 +66,7 @@ class RunReader {
 BmpHeader readBmpHeader(const ByteSource& source) {
     const auto& name = source.name();
     std::uint8_t head[kFileHeaderSize + 4];
-    readExactly(source, 0, head, sizeof head);
+    source.readExactly(0, head, sizeof head);
     if (head[0] != 'B' || head[1] != 'M') throw FileError(name, kNotAnImage);
     BmpHeader h;
     h.pixelOffset = u32(head + 10);
@@ -83,7 +77,7 @@ BmpHeader readBmpHeader(const ByteSource& source) {
                            "unsupported BMP header of " + std::to_string(infoSize) + " bytes");
     }
     std::uint8_t info[124 + 16] = {};
-    readExactly(source, kFileHeaderSize, info, infoSize);
+    source.readExactly(kFileHeaderSize, info, infoSize);
     std::uint64_t paletteOffset = kFileHeaderSize + infoSize;
 
     std::uint32_t compression = kRgb, coloursUsed = 0;
@@ -105,7 +99,7 @@ BmpHeader readBmpHeader(const ByteSource& source) {
         if (compression == kBitFields || compression == kAlphaBitFields) {
             const std::size_t maskCount = compression == kAlphaBitFields ? 4 : 3;
             if (infoSize == 40) {
-                readExactly(source, paletteOffset, info + 40, maskCount * 4);
+                source.readExactly(paletteOffset, info + 40, maskCount * 4);
                 paletteOffset += maskCount * 4;
             }
             for (std::size_t i = 0; i < 4; ++i) {
@@ -154,7 +148,7 @@ BmpHeader readBmpHeader(const ByteSource& source) {
         if (coloursUsed > most) throw corruptImage(name, "BMP palette larger than its depth");
         const std::uint32_t count = coloursUsed ? coloursUsed : most;
         std::uint8_t entries[256 * 4];
-        readExactly(source, paletteOffset, entries, count * entrySize);
+        source.readExactly(paletteOffset, entries, count * entrySize);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint8_t* e = entries + i * entrySize;
             h.palette[4 * i] = e[2];

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "file_error.h"
+#include "decode_error.h"
 
 namespace vgaimg {
 
@@ -60,6 +60,10 @@ std::size_t ByteSource::readAt(std::uint64_t offset, void* out, std::size_t coun
         done += std::size_t(got);
     }
     return done;
+}
+
+void ByteSource::readExactly(std::uint64_t offset, void* out, std::size_t count) const {
+    if (readAt(offset, out, count) != count) throw FileError(name_, kTruncated);
 }
 
 }  // namespace vgaimg

@@ -24,6 +24,8 @@ class ByteSource {
     // Reads up to `count` bytes at `offset` into `out`; fewer only at the end of the input.
     // A read error is a FileError.
     std::size_t readAt(std::uint64_t offset, void* out, std::size_t count) const;
+    // Reads exactly `count` bytes, or calls the input truncated (a FileError).
+    void readExactly(std::uint64_t offset, void* out, std::size_t count) const;
 
     // The open file's descriptor (-1 for memory), or the memory (nullptr for a file).
     int descriptor() const { return fd_; }

@@ -17,14 +17,9 @@ std::uint32_t be32(const std::uint8_t* p) {
 }
 std::uint32_t be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
 
-void readExactly(const ByteSource& source, std::uint64_t offset, std::uint8_t* out,
-                 std::size_t count) {
-    if (source.readAt(offset, out, count) != count) throw FileError(source.name(), kTruncated);
-}
-
 ImageHeader pngHeader(const ByteSource& source) {
     std::uint8_t b[24];
-    readExactly(source, 0, b, sizeof b);
+    source.readExactly(0, b, sizeof b);
     if (be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) {
         throw corruptImage(source.name(), "PNG without its IHDR header first");
     }
@@ -35,7 +30,7 @@ ImageHeader pngHeader(const ByteSource& source) {
 
 ImageHeader gifHeader(const ByteSource& source) {
     std::uint8_t b[10];
-    readExactly(source, 0, b, sizeof b);
+    source.readExactly(0, b, sizeof b);
     return {ImageFormat::Gif, b[6] | b[7] << 8, b[8] | b[9] << 8};
 }
 
@@ -44,7 +39,7 @@ ImageHeader jpegHeader(const ByteSource& source) {
     std::uint64_t at = 2;
     for (;;) {
         std::uint8_t marker[2];
-        readExactly(source, at, marker, 2);
+        source.readExactly(at, marker, 2);
         if (marker[0] != 0xff) throw corruptImage(source.name(), "JPEG marker expected");
         if (marker[1] == 0xff) {  // fill byte
             ++at;
@@ -57,13 +52,13 @@ ImageHeader jpegHeader(const ByteSource& source) {
             throw corruptImage(source.name(), "JPEG without a frame header");
         }
         std::uint8_t segment[7];
-        readExactly(source, at, segment, 2);
+        source.readExactly(at, segment, 2);
         const std::uint32_t length = be16(segment);
         if (length < 2) throw corruptImage(source.name(), "JPEG segment length");
         const bool frame = m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc;
         if (frame) {
             if (length < 8) throw corruptImage(source.name(), "JPEG frame header length");
-            readExactly(source, at, segment, sizeof segment);
+            source.readExactly(at, segment, sizeof segment);
             return {ImageFormat::Jpeg, be16(segment + 5), be16(segment + 3)};
         }
         at += length;

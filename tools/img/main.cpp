@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -40,6 +42,16 @@ bool isPictureName(const fs::path& file) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return std::tolower(c); });
     return ext == ".img";
+}
+
+// A finite number from 0 to 1: "nan", "inf" and trailing text are refused.
+std::string checkDither(std::string& text) {
+    char* end = nullptr;
+    const double level = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(level) || level < 0 || level > 1) {
+        return "takes a number from 0 to 1, not '" + text + "'";
+    }
+    return {};
 }
 
 struct Settings {
@@ -83,7 +95,7 @@ int main(int argc, char** argv) {
             ->excludes(fit)
             ->excludes(fill);
     auto* dither = app.add_option("--dither", s.dither, "Dithering level, 0 (none) to 1 (full)")
-                       ->check(CLI::Range(0.0f, 1.0f))
+                       ->check(CLI::Validator(checkDither, "0..1"))
                        ->capture_default_str();
     auto* orderOption =
         app.add_option("--order", order,

@@ -75,6 +75,12 @@ void throwVipsError(const std::filesystem::path& file) {
          {"premature end", "end of file", "truncated", "unexpected end", "eof"}) {
         if (lower.find(sign) != std::string::npos) throw FileError(file, kTruncated);
     }
+    // libvips names its loader first ("VipsJpeg: ..."); the reason is what follows.
+    if (const std::size_t colon = text.find(": ");
+        colon != std::string::npos &&
+        text.compare(0, 4, "Vips") * text.compare(0, 4, "vips") == 0) {
+        text.erase(0, colon + 2);
+    }
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     std::replace(text.begin(), text.end(), '\n', ';');
     throw corruptImage(file, text.empty() ? "the decoder gave no reason" : text);

@@ -7,12 +7,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <stdexcept>
-
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,8 @@ std::string png(std::uint32_t w, std::uint32_t h, const std::string* zlibData = 
     std::vector<Bytef> packed(compressBound(uLong(raw.size())));
     uLongf size = uLongf(packed.size());
     compress(packed.data(), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
-    const std::string idat = zlibData ? *zlibData : std::string(packed.begin(), packed.begin() + long(size));
+    const std::string idat =
+        zlibData ? *zlibData : std::string(packed.begin(), packed.begin() + long(size));
     return std::string("\x89PNG\r\n\x1a\n", 8) +
            pngChunk("IHDR", be32(w) + be32(h) + std::string("\x08\x02\0\0\0", 5)) +
            pngChunk("IDAT", idat) + pngChunk("IEND", "");
@@ -119,8 +119,8 @@ TEST(HostileInput, EachFileIsConvertedOrRefusedForItsRealReason) {
          "empty image (0x16)"},
         {"GIF of 0x0", "in.gif", [] { return gifScreen(0, 0); }, 1, "empty image (0x0)"},
         {"PNG of width 0", "in.png", [] { return png(0, 5); }, 1, "empty image (0x5)"},
-        {"JPEG of 8 bytes", "in.jpg", [] { return std::string("\xff\xd8\xff\xe0\x23\x00\x10\x4a", 8); },
-         1, truncated},
+        {"JPEG of 8 bytes", "in.jpg",
+         [] { return std::string("\xff\xd8\xff\xe0\x23\x00\x10\x4a", 8); }, 1, truncated},
         {"JPEG header of 8192x8192 and no scan", "in.jpg",
          [] { return "\xff\xd8" + jpegFrameHeader(8192, 8192) + "\xff\xd9"; }, 1,
          "corrupt image data (Invalid JPEG file structure: missing SOS marker)"},
@@ -137,7 +137,11 @@ TEST(HostileInput, EachFileIsConvertedOrRefusedForItsRealReason) {
         {"PNG of 40000x1", "in.png", [] { return png(40000, 1); }, 1,
          "image too large: 40000x1 has a side longer than 32768 pixels"},
         {"BMP of 64x48 stored top-down", "in.bmp",
-         [] { return bmp24(64, -48, [](int, int y) { return y < 24 ? Rgb{220, 0, 0} : Rgb{0, 0, 220}; }); },
+         [] {
+             return bmp24(64, -48, [](int, int y) {
+                 return y < 24 ? Rgb{220, 0, 0} : Rgb{0, 0, 220};
+             });
+         },
          0, ""},
     };
     for (const Hostile& c : cases) {
@@ -169,8 +173,9 @@ TEST(Usage, DitherTakesOnlyAFiniteNumberFromZeroToOne) {
     for (const char* level : {"nan", "inf", "-0.1", "1.01", "0.5x", ""}) {
         const RunResult run = runTool({"--dither", level, "a.png", "b.img"});
         EXPECT_EQ(run.status, 1) << level;
-        EXPECT_NE(run.err.find("--dither: takes a number from 0 to 1, not '" + std::string(level) + "'"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find("--dither: takes a number from 0 to 1, not '" + std::string(level) + "'"),
+            std::string::npos)
             << run.err;
     }
 }

@@ -1,5 +1,7 @@
 // vga-img: converts ordinary images to 320x200 256-colour picture files and back.
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -37,11 +39,20 @@ constexpr const char* kExamples = R"(Examples:
 Images larger than 67108864 pixels (8192x8192) are refused before decoding.
 Licence: GPL-3.0-or-later (it links libimagequant).)";
 
-bool isPictureName(const fs::path& file) {
+std::string endingOf(const fs::path& file) {
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    return ext == ".img";
+    return ext;
+}
+
+bool isPictureName(const fs::path& file) { return endingOf(file) == ".img"; }
+
+// Standard output, or a device or FIFO that exists: written into, whatever its name.
+bool isStreamTarget(const fs::path& file) {
+    struct stat st {};
+    return file == "-" ||
+           (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
 }
 
 // A finite number from 0 to 1: "nan", "inf" and trailing text are refused.
@@ -84,7 +95,9 @@ int main(int argc, char** argv) {
     std::string in, out, order = "brightness";
     app.add_option("IN", in, "Image to read (PNG, JPEG, GIF, BMP), or a .img picture file")
         ->required();
-    app.add_option("OUT", out, "Picture file to write (.img), or PNG image to write")->required();
+    app.add_option("OUT", out,
+                   "Picture file (.img) or PNG image (.png) to write; - for standard output")
+        ->required();
 
     bool fitFlag = false, fillFlag = false, stretchFlag = false, aspectFlag = false;
     auto* fit = app.add_flag("--fit", fitFlag, "Letterbox: the whole image, black bars (default)");
@@ -117,8 +130,16 @@ int main(int argc, char** argv) {
     s.byBrightness = order == "brightness";
     s.shape = aspectFlag ? PngShape::Aspect : PngShape::Screen;
 
-    const bool writesPicture = isPictureName(s.out);
     const bool readsPicture = isPictureName(s.in);
+    // The output's kind follows its ending; a stream gets whichever kind IN does not have.
+    const std::string ending = endingOf(s.out);
+    const bool stream = isStreamTarget(s.out) && ending != ".img" && ending != ".png";
+    if (!stream && ending != ".img" && ending != ".png") {
+        return fail(s.out.string() + ": cannot write " +
+                    (ending.empty() ? "a file without an ending" : ending + " files") +
+                    "; OUT must end in .img (picture file) or .png");
+    }
+    const bool writesPicture = stream ? !readsPicture : ending == ".img";
     if (writesPicture == readsPicture) {
         return fail(writesPicture ? "IN and OUT are both .img files; one must be an ordinary image"
                                   : "one of IN and OUT must be a .img picture file");

@@ -7,7 +7,8 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libssl-dev libcli11-dev
-  libsdl2-dev libgif-dev libimagequant-dev libstb-dev
+  libsdl2-dev libgif-dev libimagequant-dev libstb-dev libvips-dev
+  clang-14 libclang-rt-14-dev
   ffmpeg xvfb xauth x11-apps imagemagick
 )
 

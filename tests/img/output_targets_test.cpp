@@ -64,10 +64,9 @@ TEST(OutputTargets, StandardOutputAndFifosAreWrittenIntoAndStay) {
     TempDir dir;
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const RunResult run = runShell(readerThen(fifo, dir / "got",
-                                              quoted(VGA_IMG_EXE) + " " +
-                                                  quoted(sample("water-drop.img")) + " " +
-                                                  quoted(fifo)));
+    const RunResult run = runShell(readerThen(
+        fifo, dir / "got",
+        quoted(VGA_IMG_EXE) + " " + quoted(sample("water-drop.img")) + " " + quoted(fifo)));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(read_file(dir / "got").substr(0, 8), kPngSignature);

@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string le16(unsigned v) { return {char(v & 255), char(v >> 8 & 255)}; }
-std::string le32(std::uint32_t v) { return le16(v & 0xffff) + le16(v >> 16); }
 std::string be16(unsigned v) { return {char(v >> 8 & 255), char(v & 255)}; }
 std::string be32(std::uint32_t v) { return be16(v >> 16) + be16(v & 0xffff); }
 

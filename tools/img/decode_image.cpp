@@ -92,8 +92,9 @@ class GeneratedImage {
 // One input opened by its own decoder, its pixels not yet decoded.
 class LoadedImage {
   public:
-    LoadedImage(const ByteSource& source, std::uint64_t maxPixels, int jpegShrink = 1)
-        : source_(source), header_(readImageHeader(source, maxPixels)) {
+    LoadedImage(const ByteSource& source, const ImageHeader& header, std::uint64_t maxPixels,
+                int jpegShrink = 1)
+        : source_(source), header_(header) {
         startVips();
         if (header_.format == ImageFormat::Bmp || header_.format == ImageFormat::Gif) {
             std::unique_ptr<RowSource> rows;
@@ -108,12 +109,10 @@ class LoadedImage {
             openWithVips(jpegShrink);
         }
         if (!image_) fail();
-        const std::int64_t w = image_->Xsize, h = image_->Ysize;
-        // A GIF's frames may reach beyond the size its header gives.
-        checkPixelLimit(source.name(), w, h, maxPixels);
+        // A second look, at the size the decoder itself read.
+        checkPixelLimit(source.name(), image_->Xsize, image_->Ysize, maxPixels);
     }
 
-    const ImageHeader& header() const { return header_; }
     VipsImage* image() const { return image_.get(); }
 
     // Follows the image through one more operation; a failure is reported as the input's.
@@ -233,7 +232,7 @@ Crop cropFor(int width, int height, Placement p) {
 RgbaImage decodeToScreen(const ByteSource& source, FitMode mode, std::uint64_t maxPixels) {
     const ImageHeader header = readImageHeader(source, maxPixels);
     const Placement wanted = placeOnScreen(int(header.width), int(header.height), mode);
-    LoadedImage loaded(source, maxPixels, jpegShrinkFor(header, wanted));
+    LoadedImage loaded(source, header, maxPixels, jpegShrinkFor(header, wanted));
 
     const Crop crop = cropFor(loaded.image()->Xsize, loaded.image()->Ysize, wanted);
     loaded.apply([&](VipsImage* in, VipsImage** out) {
@@ -258,7 +257,7 @@ RgbaImage decodeToScreen(const ByteSource& source, FitMode mode, std::uint64_t m
 }
 
 RgbaImage decodeImage(const ByteSource& source, std::uint64_t maxPixels) {
-    LoadedImage loaded(source, maxPixels);
+    LoadedImage loaded(source, readImageHeader(source, maxPixels), maxPixels);
     return readRgba(loaded);
 }
 

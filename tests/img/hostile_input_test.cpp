@@ -126,6 +126,14 @@ TEST(HostileInput, EachFileIsConvertedOrRefusedForItsRealReason) {
          [] { return "\xff\xd8" + jpegFrameHeader(8192, 8192); }, 1, truncated},
         {"JPEG Huffman table of 272 codes", "in.jpg", jpegWithOversizedHuffmanTable, 1,
          "corrupt image data (Bogus Huffman table definition)"},
+        {"JPEG of 300 scans", "in.jpg",
+         [] {
+             std::string scans;
+             for (int i = 0; i < 300; ++i)
+                 scans += "\xff\xda" + be16(8) + std::string("\x01\x01\0\0\x3f\0", 6);
+             return "\xff\xd8" + jpegFrameHeader(64, 64) + scans + "\xff\xd9";
+         },
+         1, "corrupt image data (JPEG of more than 256 scans)"},
         {"PNG with corrupt zlib data", "in.png", [&] { return png(8, 8, &zlibGarbage); }, 1,
          "corrupt image data (IDAT: invalid block type)"},
         {"PNG cut inside its pixels", "in.png", [] { return png(64, 64).substr(0, 60); }, 1,

@@ -34,6 +34,30 @@ ImageHeader gifHeader(const ByteSource& source) {
     return {ImageFormat::Gif, b[6] | b[7] << 8, b[8] | b[9] << 8};
 }
 
+// Each scan of a progressive JPEG passes over the whole image again; a small file of thousands
+// of valid scans would keep the decoder busy for minutes. Encoders write a dozen or so.
+constexpr int kMaxJpegScans = 256;
+
+// Counts start-of-scan markers (FF DA never occurs inside coded data, where every FF byte is
+// followed by 00 or a restart marker).
+void checkScanCount(const ByteSource& source) {
+    std::uint8_t buffer[1 << 16];
+    int scans = 0;
+    bool afterFf = false;
+    for (std::uint64_t at = 0; at < source.size();) {
+        const std::size_t got = source.readAt(at, buffer, sizeof buffer);
+        if (got == 0) break;
+        for (std::size_t i = 0; i < got; ++i) {
+            if (afterFf && buffer[i] == 0xda && ++scans > kMaxJpegScans) {
+                throw corruptImage(source.name(),
+                                   "JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
+            }
+            afterFf = buffer[i] == 0xff;
+        }
+        at += got;
+    }
+}
+
 // Walks the markers up to the first start-of-frame, skipping each segment by its length.
 ImageHeader jpegHeader(const ByteSource& source) {
     std::uint64_t at = 2;
@@ -59,6 +83,7 @@ ImageHeader jpegHeader(const ByteSource& source) {
         if (frame) {
             if (length < 8) throw corruptImage(source.name(), "JPEG frame header length");
             source.readExactly(at, segment, sizeof segment);
+            checkScanCount(source);
             return {ImageFormat::Jpeg, be16(segment + 5), be16(segment + 3)};
         }
         at += length;

@@ -36,7 +36,7 @@ constexpr const char* kExamples = R"(Examples:
   vga-img photo.img check.png                 what the screen shows, 320x200 paletted PNG
   vga-img --aspect photo.img check.png        the same at 640x480, as a 4:3 screen shows it
 
-Images larger than 67108864 pixels (8192x8192) are refused before decoding.
+Images over 67108864 pixels (8192x8192), or with a side over 32768, are refused before decoding.
 Licence: GPL-3.0-or-later (it links libimagequant).)";
 
 std::string endingOf(const fs::path& file) {

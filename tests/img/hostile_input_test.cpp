@@ -274,6 +274,7 @@ TEST(Memory, PeakStaysBoundedOnTheLargestImages) {
         std::function<void(const fs::path&)> write;
         int status;
         long limitKib;
+        std::vector<std::string> options = {};
     } cases[] = {
         {"16-bit 8192x8192 PNG", "big.png",
          [](const fs::path& f) {
@@ -300,6 +301,16 @@ TEST(Memory, PeakStaysBoundedOnTheLargestImages) {
              });
          },
          0, 64 * kMiB},
+        {"32768x2048 JPEG, stretched",
+         "wide.jpg",
+         [](const fs::path& f) {
+             writeLarge(f, 32768, 2048, [](VipsImage* image, const char* name) {
+                 return vips_jpegsave(image, name, nullptr);
+             });
+         },
+         0,
+         64 * kMiB,
+         {"--stretch"}},
         {"8192x8192 progressive JPEG (refused)", "progressive.jpg",
          [](const fs::path& f) {
              writeLarge(f, 8192, 8192, [](VipsImage* image, const char* name) {
@@ -321,7 +332,9 @@ TEST(Memory, PeakStaysBoundedOnTheLargestImages) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.write(dir / c.file);
-        const MeasuredRun run = measure({(dir / c.file).string(), (dir / "out.img").string()});
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {(dir / c.file).string(), (dir / "out.img").string()});
+        const MeasuredRun run = measure(args);
         EXPECT_EQ(run.status, c.status);
         std::printf("%s: %ld KiB\n", c.name, run.peakKib);
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory and quarantine are no measure

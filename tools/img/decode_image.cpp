@@ -174,7 +174,7 @@ void streamRows(LoadedImage& loaded, const std::function<void(const std::uint8_t
         loaded.fail();
     }
     VipsRegionPtr region(vips_region_new(image));
-    constexpr int kStrip = 16;
+    constexpr int kStrip = 4;
     for (int top = 0; top < image->Ysize; top += kStrip) {
         VipsRect rect{0, top, image->Xsize, std::min(kStrip, image->Ysize - top)};
         if (vips_region_prepare(region.get(), &rect) != 0) loaded.fail();
@@ -195,14 +195,19 @@ RgbaImage readRgba(LoadedImage& loaded) {
     return rgba;
 }
 
+// libvips holds a few whole rows at each step of its pipeline, so a JPEG is decoded no wider
+// than this where scaling down can make it so.
+constexpr std::int64_t kWidestJpegRow = 8192;
+
 // The largest JPEG scale-down (1, 2, 4 or 8) that still leaves kOversample source pixels for
-// each screen pixel.
+// each screen pixel, or more for a JPEG wider than kWidestJpegRow.
 int jpegShrinkFor(const ImageHeader& header, const Placement& p) {
     if (header.format != ImageFormat::Jpeg) return 1;
     const double across = (p.s1 - p.s0) * double(header.width) / (kOversample * p.width);
     const double down = (p.t1 - p.t0) * double(header.height) / (kOversample * p.height);
     int shrink = 1;
     while (shrink < 8 && 2 * shrink <= std::min(across, down)) shrink *= 2;
+    while (shrink < 8 && header.width / shrink > kWidestJpegRow) shrink *= 2;
     return shrink;
 }
 

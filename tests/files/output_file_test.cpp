@@ -18,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void put(OutputFile& file, const std::string& text) { file.write(text.data(), text.size()); }
 
 std::string what(const std::function<void()>& action) {
@@ -69,6 +61,16 @@ TEST(OutputFile, WithoutCommitNothingIsLeftAndAnOldTargetStays) {
     }
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kept.txt"});
     EXPECT_EQ(read_file(dir / "kept.txt"), "old");
+}
+
+TEST(OutputFile, AReadOnlyTargetIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    write_file(dir / "kept.gif", {'o'});
+    ::chmod((dir / "kept.gif").c_str(), 0444);
+    EXPECT_EQ(what([&] { OutputFile out(dir / "kept.gif"); }),
+              (dir / "kept.gif").string() + ": cannot write: Permission denied");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kept.gif"});
 }
 
 TEST(OutputFile, TemporaryNamesDoNotRepeat) {

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "forwarded_signals.h"
 #include "sibling_program.h"
 
 extern char** environ;
@@ -23,8 +24,8 @@ std::optional<RunMonitor> RunMonitor::start(AdapterFile& adapter, const std::str
     const std::filesystem::path vga = sibling_program("vga");
     if (vga.empty() || access(vga.c_str(), X_OK) != 0) return std::nullopt;
     ChildSetup setup;
-    setup.argv = {vga.string(),  "monitor", "--adapter", std::filesystem::absolute(adapter.path()),
-                  "--title", command};
+    setup.argv = {vga.string(), "monitor", "--adapter", std::filesystem::absolute(adapter.path()),
+                  "--title",    command};
     for (char** e = environ; *e; ++e) setup.env.emplace_back(*e);
     setup.own_process_group = true;
     setup.quiet = true;
@@ -47,11 +48,17 @@ RunMonitor::~RunMonitor() {
     if (process_) process_->stop(kCloseGrace);
 }
 
+// Meanwhile Ctrl-C and the like close the window, so that the run still
+// ends in order (its temporary adapter removed).
 void RunMonitor::close_after(std::chrono::milliseconds linger) {
+    ForwardedSignals signals;
+    signals.forward_to(process_->pid());
     if (!process_->wait_for(linger)) process_->stop(kCloseGrace);
 }
 
 void RunMonitor::hold() {
+    ForwardedSignals signals;
+    signals.forward_to(process_->pid());
     process_->signal(SIGUSR1);
     process_->wait();
 }

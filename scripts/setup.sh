@@ -7,8 +7,9 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libssl-dev libcli11-dev
+  libsdl2-dev libgif-dev libimagequant-dev libstb-dev libvips-dev
+  clang-14 libclang-rt-14-dev
   dosbox
-  libsdl2-dev libgif-dev libimagequant-dev libstb-dev
   ffmpeg xvfb xauth x11-apps imagemagick
   chromium chromium-driver python3-selenium
 )

@@ -20,3 +20,24 @@ echo "== build and test"
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizers (address, undefined)"
 build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVGA_SANITIZE=ON
+echo "== fuzzing (60 s each, side by side)"
+scripts/fuzz.sh build
+VGA_FUZZ_BUILT=1 scripts/fuzz.sh decode 60 > build-fuzz/decode.log 2>&1 &
+decode_pid=$!
+VGA_FUZZ_BUILT=1 scripts/fuzz.sh adapter 60 > build-fuzz/adapter.log 2>&1 &
+adapter_pid=$!
+fuzz_status=0
+fuzz_result() {
+  local target=$1 pid=$2
+  if wait "$pid"; then
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "build-fuzz/$target.log" |
+      sed "s/^/$target: /"
+  else
+    echo "fuzzing $target found a fault (the input is in fuzz/regressions/$target/):" >&2
+    tail -40 "build-fuzz/$target.log" >&2
+    fuzz_status=1
+  fi
+}
+fuzz_result decode "$decode_pid"
+fuzz_result adapter "$adapter_pid"
+exit "$fuzz_status"

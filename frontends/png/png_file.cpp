@@ -2,13 +2,13 @@
 
 #include <png.h>
 #include <setjmp.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <string>
+
+#include "output_file.h"
 
 namespace vga {
 namespace {
@@ -25,37 +25,6 @@ void png_fail(png_structp png, png_const_charp message) {
 }
 
 void png_warn(png_structp, png_const_charp) {}
-
-// Temporary file beside the target, removed unless committed.
-class PendingFile {
-  public:
-    explicit PendingFile(const std::filesystem::path& target)
-        : target_(target), temp_(target.string() + ".partial-" + std::to_string(getpid())) {
-        file_ = std::fopen(temp_.c_str(), "wb");
-        if (!file_)
-            throw std::runtime_error("cannot write " + target.string() + ": " +
-                                     std::strerror(errno));
-    }
-    ~PendingFile() {
-        if (file_) std::fclose(file_);
-        if (!committed_) std::remove(temp_.c_str());
-    }
-    std::FILE* get() const { return file_; }
-    void commit() {
-        const bool flushed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!flushed || std::rename(temp_.c_str(), target_.c_str()) != 0)
-            throw std::runtime_error("cannot write " + target_.string() + ": " +
-                                     std::strerror(errno));
-        committed_ = true;
-    }
-
-  private:
-    std::filesystem::path target_;
-    std::filesystem::path temp_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
-};
 
 // Plain C-style so that libpng's longjmp skips no destructors.
 bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
@@ -91,10 +60,14 @@ bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
 }  // namespace
 
 void write_png(const std::filesystem::path& path, const IndexedImage& image) {
-    PendingFile file(path);
+    OutputFile file(path);
     PngError error;
-    if (!encode(file.get(), image, &error))
-        throw std::runtime_error("cannot write " + path.string() + ": " + error.message);
+    errno = 0;
+    if (!encode(file.stream(), image, &error)) {
+        // A failed write leaves its reason in errno; libpng's own faults only in the message.
+        if (errno != 0) throw FileError(path, "cannot write", errno);
+        throw FileError(path, std::string("cannot write: ") + error.message);
+    }
     file.commit();
 }
 

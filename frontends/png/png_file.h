@@ -9,8 +9,9 @@
 
 namespace vga {
 
-// Writes through a temporary file in the same folder, so a failed write
-// leaves no partial file.  Throws std::runtime_error naming the file.
+// Writes through OutputFile: a failed write leaves no partial file, and a
+// device, FIFO or "-" (standard output) is written directly.  Throws
+// FileError (a std::runtime_error) naming the file.
 void write_png(const std::filesystem::path& path, const IndexedImage& image);
 
 }  // namespace vga

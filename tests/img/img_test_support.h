@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -38,6 +39,10 @@ void writeImage(const std::filesystem::path& file, const RgbaImage& image, Forma
 // A valid PNG header for a width x height image whose pixel data is all zero (1-bit grey),
 // written row by row so that even a huge image costs little memory.
 void writeBlankPng(const std::filesystem::path& file, int width, int height);
+
+// Little-endian bytes of a 16- or 32-bit field, for files built by hand.
+inline std::string le16(unsigned v) { return {char(v & 255), char(v >> 8 & 255)}; }
+inline std::string le32(std::uint32_t v) { return le16(v & 0xffff) + le16(v >> 16); }
 
 using vga::test::read_file;
 void writeText(const std::filesystem::path& file, const std::string& text);

@@ -25,7 +25,7 @@ std::filesystem::path sample(const std::string& name) {
 // Photograph -> picture file -> PNG, against the photograph resampled to the screen: what is
 // lost is the quantisation to 256 colours of 6 bits per component.
 TEST(Quality, PhotographRoundTripStaysCloseToTheResampledOriginal) {
-    // Measured: fresh-flower 38.7 dB, water-drop 41.7 dB, yellow-flower 41.8 dB.
+    // Measured: fresh-flower 38.8 dB, water-drop 41.7 dB, yellow-flower 41.7 dB.
     const double floorDb = 35.0;
     for (const char* name : kSamples) {
         SCOPED_TRACE(name);
@@ -34,7 +34,8 @@ TEST(Quality, PhotographRoundTripStaysCloseToTheResampledOriginal) {
         ASSERT_EQ(runTool({jpg, (dir / "p.img").string()}).status, 0);
         ASSERT_EQ(runTool({(dir / "p.img").string(), (dir / "p.png").string()}).status, 0);
         const std::vector<Rgb> shown = rgbPixels(decodeImage(dir / "p.png"));
-        const std::vector<Rgb> resampled = rgbPixels(fitToScreen(decodeImage(jpg), FitMode::Fit));
+        const std::vector<Rgb> resampled =
+            rgbPixels(decodeToScreen(ByteSource::openFile(jpg), FitMode::Fit));
         const double db = psnr(shown, resampled);
         RecordProperty(std::string(name) + "_psnr_db", std::to_string(db));
         std::printf("%s: %.2f dB\n", name, db);
@@ -109,8 +110,8 @@ TEST(Quality, DitheringBeatsNoDitheringOnASmoothGradient) {
 }
 
 TEST(Quality, PaletteIsExactInSixBitsAndHoldsBlack) {
-    const Picture picture =
-        quantize(fitToScreen(decodeImage(sample("water-drop.jpg")), FitMode::Fit), 1.0f);
+    const Picture picture = quantize(
+        decodeToScreen(ByteSource::openFile(sample("water-drop.jpg")), FitMode::Fit), 1.0f);
     bool black = false;
     for (const Rgb& c : picture.palette) {
         for (std::uint8_t byte : {c.r, c.g, c.b}) ASSERT_EQ(byte, dacByte(byte >> 2));

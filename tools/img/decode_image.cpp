@@ -1,103 +1,273 @@
 #include "decode_image.h"
 
-#include <stb_image.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <memory>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 
-#include "file_error.h"
+#include "area_shrink.h"
+#include "bmp_reader.h"
+#include "decode_error.h"
+#include "gif_reader.h"
+#include "image_header.h"
+#include "picture_file.h"
+#include "vips_support.h"
 
 namespace vgaimg {
 
 namespace {
 
-// Feeds the decoder from a file and notes whether it asked for bytes past the end. Some decoders
-// (BMP, GIF) go on with zeros when the data runs out; a well-formed file never needs more bytes
-// than it has, so such a request means the file is truncated.
-class FileSource {
+// The screen's pixels are resampled from at most this many source pixels each way, so a large
+// image is shrunk to a few times the screen before the final resampling.
+constexpr int kOversample = 4;
+
+// Whether the input ends as a whole file of its format does: PNG with its end chunk, JPEG with
+// its end marker. A decoder that fails on a file cut short says so in many ways; this tells
+// truncation from damage the same way for both.
+bool endsWhole(const ByteSource& source, ImageFormat format) {
+    static constexpr std::uint8_t kPngEnd[] = {0,   0,   0,    0,    'I',  'E',
+                                               'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    std::uint8_t tail[sizeof kPngEnd] = {};
+    const std::size_t n = format == ImageFormat::Png ? sizeof kPngEnd : 2;
+    if (source.size() < n || source.readAt(source.size() - n, tail, n) != n) return false;
+    return format == ImageFormat::Png ? std::memcmp(tail, kPngEnd, n) == 0
+                                      : tail[0] == 0xff && tail[1] == 0xd9;
+}
+
+// Rows from a decoder of our own, handed to libvips as the pixels of an image it asks for strip
+// by strip.
+class GeneratedImage {
   public:
-    explicit FileSource(std::FILE* file) : file_(file) {
-        callbacks_.read = &FileSource::read;
-        callbacks_.skip = &FileSource::skip;
-        callbacks_.eof = &FileSource::eof;
+    GeneratedImage(std::unique_ptr<RowSource> rows, std::int64_t width)
+        : rows_(std::move(rows)), width_(width) {}
+
+    VipsImagePtr image(std::int64_t height) {
+        VipsImagePtr image(vips_image_new());
+        vips_image_init_fields(image.get(), int(width_), int(height), 4, VIPS_FORMAT_UCHAR,
+                               VIPS_CODING_NONE, VIPS_INTERPRETATION_sRGB, 1.0, 1.0);
+        if (vips_image_pipelinev(image.get(), VIPS_DEMAND_STYLE_THINSTRIP, nullptr) != 0 ||
+            vips_image_generate(image.get(), nullptr, &GeneratedImage::generate, nullptr, this,
+                                nullptr) != 0) {
+            return nullptr;
+        }
+        return image;
     }
 
-    const stbi_io_callbacks* callbacks() const { return &callbacks_; }
-    bool ranPastEnd() const { return ranPastEnd_; }
-    bool failed() const { return std::ferror(file_) != 0; }
-    bool reachedEnd() const { return std::feof(file_) != 0; }
-
-    void restart() {
-        std::rewind(file_);
-        ranPastEnd_ = false;
+    // A failure inside a strip, rethrown once libvips has given up.
+    void rethrowFailure() {
+        std::lock_guard lock(mutex_);
+        if (failure_) std::rethrow_exception(failure_);
     }
 
   private:
-    static int read(void* self, char* data, int size) {
-        auto* source = static_cast<FileSource*>(self);
-        const std::size_t got = std::fread(data, 1, std::size_t(size), source->file_);
-        if (got == 0 && size > 0) source->ranPastEnd_ = true;
-        return int(got);
-    }
-    static void skip(void* self, int n) {
-        std::fseek(static_cast<FileSource*>(self)->file_, n, SEEK_CUR);
-    }
-    static int eof(void* self) {
-        std::FILE* f = static_cast<FileSource*>(self)->file_;
-        return std::feof(f) || std::ferror(f);
+    static int generate(VipsRegion* out, void*, void* self, void*, gboolean*) {
+        auto* generated = static_cast<GeneratedImage*>(self);
+        const VipsRect& r = out->valid;
+        try {
+            std::vector<std::uint8_t> row(std::size_t(generated->width_) * 4);
+            for (int y = r.top; y < r.top + r.height; ++y) {
+                generated->rows_->row(y, row.data());
+                std::memcpy(VIPS_REGION_ADDR(out, r.left, y), row.data() + std::size_t(r.left) * 4,
+                            std::size_t(r.width) * 4);
+            }
+            return 0;
+        } catch (...) {
+            std::lock_guard lock(generated->mutex_);
+            generated->failure_ = std::current_exception();
+            vips_error("vga-img", "row failed");
+            return -1;
+        }
     }
 
-    std::FILE* file_;
-    stbi_io_callbacks callbacks_{};
-    bool ranPastEnd_ = false;
+    std::unique_ptr<RowSource> rows_;
+    std::int64_t width_;
+    std::mutex mutex_;
+    std::exception_ptr failure_;
 };
 
-[[noreturn]] void refuse(const std::filesystem::path& file, const FileSource& source) {
-    const char* reason = stbi_failure_reason();
-    if (source.failed()) throw FileError(file, "read error");
-    if (reason && std::strcmp(reason, "unknown image type") == 0) {
-        throw FileError(file, "not a PNG, JPEG, GIF or BMP image");
+// One input opened by its own decoder, its pixels not yet decoded.
+class LoadedImage {
+  public:
+    LoadedImage(const ByteSource& source, const ImageHeader& header, std::uint64_t maxPixels,
+                int jpegShrink = 1)
+        : source_(source), header_(header) {
+        startVips();
+        if (header_.format == ImageFormat::Bmp || header_.format == ImageFormat::Gif) {
+            std::unique_ptr<RowSource> rows;
+            if (header_.format == ImageFormat::Bmp) {
+                rows = std::make_unique<BmpPixels>(source, readBmpHeader(source));
+            } else {
+                rows = std::make_unique<GifPixels>(source, maxPixels);
+            }
+            own_.emplace(std::move(rows), header_.width);
+            image_ = own_->image(header_.height);
+        } else {
+            openWithVips(jpegShrink);
+        }
+        if (!image_) fail();
+        // A second look, at the size the decoder itself read.
+        checkPixelLimit(source.name(), image_->Xsize, image_->Ysize, maxPixels);
     }
-    if (source.ranPastEnd() || source.reachedEnd()) {
-        throw FileError(file, "truncated: the file ends inside the image");
+
+    VipsImage* image() const { return image_.get(); }
+
+    // Follows the image through one more operation; a failure is reported as the input's.
+    template <typename Operation>
+    void apply(Operation operation) {
+        VipsImage* next = nullptr;
+        if (operation(image_.get(), &next) != 0) fail();
+        image_.reset(next);
     }
-    throw FileError(file, std::string("damaged image data (") + (reason ? reason : "?") + ")");
+
+    [[noreturn]] void fail() {
+        if (own_) own_->rethrowFailure();
+        if (!own_ && !endsWhole(source_, header_.format)) {
+            vips_error_clear();
+            throw FileError(source_.name(), kTruncated);
+        }
+        throwVipsError(source_.name());
+    }
+
+  private:
+    void openWithVips(int jpegShrink) {
+        source_vips_.reset(source_.memory()
+                               ? vips_source_new_from_memory(source_.memory(), source_.size())
+                               : vips_source_new_from_descriptor(source_.descriptor()));
+        if (!source_vips_) fail();
+        VipsImage* out = nullptr;
+        VipsSource* in = source_vips_.get();
+        const int ok =
+            header_.format == ImageFormat::Png
+                ? vips_pngload_source(in, &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                      VIPS_FAIL_ON_ERROR, nullptr)
+                : vips_jpegload_source(in, &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                       VIPS_FAIL_ON_ERROR, "shrink", jpegShrink, nullptr);
+        if (ok == 0) image_.reset(out);
+    }
+
+    const ByteSource& source_;
+    ImageHeader header_;
+    std::optional<GeneratedImage> own_;
+    VipsSourcePtr source_vips_;
+    VipsImagePtr image_;
+};
+
+// Hands the image's rows, top first, to `eachRow` as 8-bit sRGB with alpha, decoding them strip
+// by strip.
+void streamRows(LoadedImage& loaded, const std::function<void(const std::uint8_t*)>& eachRow) {
+    loaded.apply([](VipsImage* in, VipsImage** out) {
+        return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
+    });
+    if (loaded.image()->Bands == 3) {
+        loaded.apply([](VipsImage* in, VipsImage** out) {
+            return vips_bandjoin_const1(in, out, 255.0, nullptr);
+        });
+    }
+    loaded.apply([](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
+    VipsImage* image = loaded.image();
+    if (image->Bands != 4) {
+        vips_error("vga-img", "%d colour channels", image->Bands);
+        loaded.fail();
+    }
+    VipsRegionPtr region(vips_region_new(image));
+    constexpr int kStrip = 4;
+    for (int top = 0; top < image->Ysize; top += kStrip) {
+        VipsRect rect{0, top, image->Xsize, std::min(kStrip, image->Ysize - top)};
+        if (vips_region_prepare(region.get(), &rect) != 0) loaded.fail();
+        for (int y = top; y < top + rect.height; ++y) {
+            eachRow(reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y)));
+        }
+    }
+}
+
+RgbaImage readRgba(LoadedImage& loaded) {
+    RgbaImage rgba(loaded.image()->Xsize, loaded.image()->Ysize);
+    const std::size_t rowBytes = std::size_t(rgba.width) * 4;
+    std::uint8_t* next = rgba.pixels.data();
+    streamRows(loaded, [&](const std::uint8_t* row) {
+        std::memcpy(next, row, rowBytes);
+        next += rowBytes;
+    });
+    return rgba;
+}
+
+// libvips holds a few whole rows at each step of its pipeline, so a JPEG is decoded no wider
+// than this where scaling down can make it so.
+constexpr std::int64_t kWidestJpegRow = 8192;
+
+// The largest JPEG scale-down (1, 2, 4 or 8) that still leaves kOversample source pixels for
+// each screen pixel, or more for a JPEG wider than kWidestJpegRow.
+int jpegShrinkFor(const ImageHeader& header, const Placement& p) {
+    if (header.format != ImageFormat::Jpeg) return 1;
+    const double across = (p.s1 - p.s0) * double(header.width) / (kOversample * p.width);
+    const double down = (p.t1 - p.t0) * double(header.height) / (kOversample * p.height);
+    int shrink = 1;
+    while (shrink < 8 && 2 * shrink <= std::min(across, down)) shrink *= 2;
+    while (shrink < 8 && header.width / shrink > kWidestJpegRow) shrink *= 2;
+    return shrink;
+}
+
+// The part of the image the placement shows, whole pixels, and the fractions of it it shows.
+struct Crop {
+    int left, top, width, height;
+    Placement placement;
+};
+
+Crop cropFor(int width, int height, Placement p) {
+    const auto span = [](double from, double to, int size) {
+        const int first = std::clamp(int(std::floor(from * size)), 0, size - 1);
+        const int end = std::clamp(int(std::ceil(to * size)), first + 1, size);
+        return std::pair{first, end - first};
+    };
+    const auto [left, cropWidth] = span(p.s0, p.s1, width);
+    const auto [top, cropHeight] = span(p.t0, p.t1, height);
+    p.s0 = float((p.s0 * width - left) / cropWidth);
+    p.s1 = float((p.s1 * width - left) / cropWidth);
+    p.t0 = float((p.t0 * height - top) / cropHeight);
+    p.t1 = float((p.t1 * height - top) / cropHeight);
+    return {left, top, cropWidth, cropHeight, p};
 }
 
 }  // namespace
 
+RgbaImage decodeToScreen(const ByteSource& source, FitMode mode, std::uint64_t maxPixels) {
+    const ImageHeader header = readImageHeader(source, maxPixels);
+    const Placement wanted = placeOnScreen(int(header.width), int(header.height), mode);
+    LoadedImage loaded(source, header, maxPixels, jpegShrinkFor(header, wanted));
+
+    const Crop crop = cropFor(loaded.image()->Xsize, loaded.image()->Ysize, wanted);
+    loaded.apply([&](VipsImage* in, VipsImage** out) {
+        return vips_extract_area(in, out, crop.left, crop.top, crop.width, crop.height, nullptr);
+    });
+    const int width = std::min(crop.width, kOversample * wanted.width);
+    const int height = std::min(crop.height, kOversample * wanted.height);
+    RgbaImage part;
+    if (width < crop.width || height < crop.height) {
+        AreaShrinker shrinker(crop.width, crop.height, width, height);
+        streamRows(loaded, [&](const std::uint8_t* row) { shrinker.addRow(row); });
+        part = shrinker.result();
+    } else {
+        part = readRgba(loaded);
+    }
+    Placement placement = crop.placement;
+    placement.x = wanted.x;
+    placement.y = wanted.y;
+    placement.width = wanted.width;
+    placement.height = wanted.height;
+    return placeOnScreen(part, placement);
+}
+
+RgbaImage decodeImage(const ByteSource& source, std::uint64_t maxPixels) {
+    LoadedImage loaded(source, readImageHeader(source, maxPixels), maxPixels);
+    return readRgba(loaded);
+}
+
 RgbaImage decodeImage(const std::filesystem::path& file, std::uint64_t maxPixels) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) throw FileError(file, "is a folder, not an image");
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
-    if (!in) throw FileError(file, std::strerror(errno));
-    if (std::fgetc(in.get()) == EOF) throw FileError(file, "the file is empty");
-
-    FileSource source(in.get());
-    source.restart();
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_callbacks(source.callbacks(), &source, &width, &height, &channels)) {
-        refuse(file, source);
-    }
-    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-    if (pixels > maxPixels) {
-        throw FileError(file, "image too large: " + std::to_string(width) + "x" +
-                                  std::to_string(height) + " is more than the limit of " +
-                                  std::to_string(maxPixels) + " pixels");
-    }
-
-    source.restart();
-    std::unique_ptr<stbi_uc, void (*)(void*)> data(
-        stbi_load_from_callbacks(source.callbacks(), &source, &width, &height, &channels, 4),
-        stbi_image_free);
-    if (!data || source.ranPastEnd() || source.failed()) refuse(file, source);
-
-    RgbaImage image(width, height);
-    std::memcpy(image.pixels.data(), data.get(), image.pixels.size());
-    return image;
+    return decodeImage(ByteSource::openFile(file), maxPixels);
 }
 
 }  // namespace vgaimg

@@ -3,16 +3,24 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "byte_source.h"
+#include "fit_screen.h"
+#include "image_header.h"
 #include "rgba_image.h"
 
 namespace vgaimg {
 
-// 8192 x 8192: about 256 MiB once decoded to four bytes a pixel.
-inline constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t(1) << 26;
+// Decodes a PNG, JPEG, GIF (first frame) or BMP image and fits it to the 320x200 screen.
+// The format is told by its signature and the size read from the header before any decoder
+// sees the data; anything else, an empty image and one of more than maxPixels are refused.
+// Decoding streams: the image is cropped to what the screen shows and shrunk on the way to at
+// most a few times the screen's size (JPEG already while decoding), so memory stays small
+// whatever the input. Throws a FileError naming the input, with the reason.
+RgbaImage decodeToScreen(const ByteSource& source, FitMode mode,
+                         std::uint64_t maxPixels = kDefaultMaxPixels);
 
-// Decodes a PNG, JPEG, GIF (first frame) or BMP file. The dimensions are read from the header
-// first, and an image of more than maxPixels pixels is refused before any pixel is decoded. A file
-// that ends before its image does is refused as truncated rather than shown half grey.
+// The whole image at its own size, for reading back small files (at most maxPixels).
+RgbaImage decodeImage(const ByteSource& source, std::uint64_t maxPixels = kDefaultMaxPixels);
 RgbaImage decodeImage(const std::filesystem::path& file,
                       std::uint64_t maxPixels = kDefaultMaxPixels);
 

@@ -56,10 +56,12 @@ Placement placeOnScreen(int sourceWidth, int sourceHeight, FitMode mode) {
 }
 
 RgbaImage fitToScreen(const RgbaImage& source, FitMode mode) {
+    return placeOnScreen(source, placeOnScreen(source.width, source.height, mode));
+}
+
+RgbaImage placeOnScreen(const RgbaImage& source, const Placement& p) {
     RgbaImage screen(kScreenWidth, kScreenHeight);
     for (std::size_t i = 3; i < screen.pixels.size(); i += 4) screen.pixels[i] = 255;
-
-    const Placement p = placeOnScreen(source.width, source.height, mode);
     std::uint8_t* target = screen.pixels.data() + (std::size_t(p.y) * kScreenWidth + p.x) * 4;
     const int ok = stbir_resize_region(
         source.pixels.data(), source.width, source.height, source.width * 4, target, p.width,

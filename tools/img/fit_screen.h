@@ -26,4 +26,8 @@ Placement placeOnScreen(int sourceWidth, int sourceHeight, FitMode mode);
 // over black: transparent parts and bars are black, as the screen behind them is.
 RgbaImage fitToScreen(const RgbaImage& source, FitMode mode);
 
+// The same for a placement worked out beforehand, whose fractions (s0 .. t1) are of `source`:
+// how an image already cropped and shrunk towards the screen meets it.
+RgbaImage placeOnScreen(const RgbaImage& source, const Placement& placement);
+
 }  // namespace vgaimg

@@ -1,9 +1,13 @@
 // vga-img: converts ordinary images to 320x200 256-colour picture files and back.
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -32,14 +36,33 @@ constexpr const char* kExamples = R"(Examples:
   vga-img photo.img check.png                 what the screen shows, 320x200 paletted PNG
   vga-img --aspect photo.img check.png        the same at 640x480, as a 4:3 screen shows it
 
-Images larger than 67108864 pixels (8192x8192) are refused before decoding.
+Images over 67108864 pixels (8192x8192), or with a side over 32768, are refused before decoding.
 Licence: GPL-3.0-or-later (it links libimagequant).)";
 
-bool isPictureName(const fs::path& file) {
+std::string endingOf(const fs::path& file) {
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    return ext == ".img";
+    return ext;
+}
+
+bool isPictureName(const fs::path& file) { return endingOf(file) == ".img"; }
+
+// Standard output, or a device or FIFO that exists: written into, whatever its name.
+bool isStreamTarget(const fs::path& file) {
+    struct stat st {};
+    return file == "-" ||
+           (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+}
+
+// A finite number from 0 to 1: "nan", "inf" and trailing text are refused.
+std::string checkDither(std::string& text) {
+    char* end = nullptr;
+    const double level = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(level) || level < 0 || level > 1) {
+        return "takes a number from 0 to 1, not '" + text + "'";
+    }
+    return {};
 }
 
 struct Settings {
@@ -51,8 +74,7 @@ struct Settings {
 };
 
 void toPicture(const Settings& s) {
-    const RgbaImage source = decodeImage(s.in);
-    Picture picture = quantize(fitToScreen(source, s.fit), s.dither);
+    Picture picture = quantize(decodeToScreen(ByteSource::openFile(s.in), s.fit), s.dither);
     if (s.byBrightness) orderByBrightness(picture);
     writePictureFile(s.out, picture);
 }
@@ -73,7 +95,9 @@ int main(int argc, char** argv) {
     std::string in, out, order = "brightness";
     app.add_option("IN", in, "Image to read (PNG, JPEG, GIF, BMP), or a .img picture file")
         ->required();
-    app.add_option("OUT", out, "Picture file to write (.img), or PNG image to write")->required();
+    app.add_option("OUT", out,
+                   "Picture file (.img) or PNG image (.png) to write; - for standard output")
+        ->required();
 
     bool fitFlag = false, fillFlag = false, stretchFlag = false, aspectFlag = false;
     auto* fit = app.add_flag("--fit", fitFlag, "Letterbox: the whole image, black bars (default)");
@@ -84,7 +108,7 @@ int main(int argc, char** argv) {
             ->excludes(fit)
             ->excludes(fill);
     auto* dither = app.add_option("--dither", s.dither, "Dithering level, 0 (none) to 1 (full)")
-                       ->check(CLI::Range(0.0f, 1.0f))
+                       ->check(CLI::Validator(checkDither, "0..1"))
                        ->capture_default_str();
     auto* orderOption =
         app.add_option("--order", order,
@@ -106,8 +130,16 @@ int main(int argc, char** argv) {
     s.byBrightness = order == "brightness";
     s.shape = aspectFlag ? PngShape::Aspect : PngShape::Screen;
 
-    const bool writesPicture = isPictureName(s.out);
     const bool readsPicture = isPictureName(s.in);
+    // The output's kind follows its ending; a stream gets whichever kind IN does not have.
+    const std::string ending = endingOf(s.out);
+    const bool stream = isStreamTarget(s.out) && ending != ".img" && ending != ".png";
+    if (!stream && ending != ".img" && ending != ".png") {
+        return fail(s.out.string() + ": cannot write " +
+                    (ending.empty() ? "a file without an ending" : ending + " files") +
+                    "; OUT must end in .img (picture file) or .png");
+    }
+    const bool writesPicture = stream ? !readsPicture : ending == ".img";
     if (writesPicture == readsPicture) {
         return fail(writesPicture ? "IN and OUT are both .img files; one must be an ordinary image"
                                   : "one of IN and OUT must be a .img picture file");

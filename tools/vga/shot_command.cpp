@@ -1,4 +1,8 @@
 // vga shot: the screen as it stands, as a paletted PNG.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -8,6 +12,22 @@
 #include "png_file.h"
 
 namespace vga::cli {
+namespace {
+
+// A PNG can go to a name ending in .png (any case), to standard output ("-"), or into a device
+// or FIFO that exists; another ending would get PNG bytes under a name that promises otherwise.
+std::string check_png_target(const std::string& file) {
+    std::string ending = std::filesystem::path(file).extension().string();
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    struct stat st {};
+    const bool special =
+        ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (file == "-" || ending == ".png" || special) return {};
+    return "vga shot writes PNG: name the file .png, or '-' for standard output";
+}
+
+}  // namespace
 
 void add_shot_command(CLI::App& app, int& status) {
     auto* cmd = app.add_subcommand("shot", "Save the screen as it stands to a PNG file");
@@ -17,11 +37,13 @@ void add_shot_command(CLI::App& app, int& status) {
     };
     auto opt = std::make_shared<Options>();
     add_adapter_option(*cmd, opt->adapter);
-    cmd->add_option("file", opt->file, "the PNG file to write")->required();
+    cmd->add_option("file", opt->file, "the PNG file to write ('-': standard output)")
+        ->required()
+        ->check(CLI::Validator(check_png_target, "FILE.png"));
     cmd->callback([opt, &status] {
         AdapterFile adapter = AdapterFile::open(opt->adapter);
         write_png(opt->file, render(snapshot(adapter.state())));
-        std::printf("%s\n", opt->file.c_str());
+        if (opt->file != "-") std::printf("%s\n", opt->file.c_str());
         status = 0;
     });
 }

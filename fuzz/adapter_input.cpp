@@ -1,0 +1,44 @@
+#include "adapter_input.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "adapter_file.h"
+#include "frame.h"
+#include "frame_ring.h"
+#include "frame_stream.h"
+#include "shared_state.h"
+
+namespace vga::fuzz {
+
+namespace {
+
+void writeFile(const std::uint8_t* data, std::size_t size, const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + file.string());
+    const bool ok = (size == 0 || ::pwrite(fd, data, size, 0) == ssize_t(size)) &&
+                    (size >= sizeof(SharedState) || ::ftruncate(fd, sizeof(SharedState)) == 0);
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace
+
+void openAdapterInput(const std::uint8_t* data, std::size_t size,
+                      const std::filesystem::path& file) {
+    writeFile(data, size, file);
+    try {
+        AdapterFile adapter = AdapterFile::open(file);
+        render(snapshot(adapter.state()));
+        FrameReader reader(adapter, FrameReader::Mode::Follow);
+        reader.next(std::chrono::milliseconds(0));
+        publish_frame(adapter);
+        if (const auto frame = reader.next(std::chrono::milliseconds(0))) render(*frame);
+    } catch (const AdapterError&) {
+    }
+}
+
+}  // namespace vga::fuzz

@@ -1,0 +1,120 @@
+#include "gif_reader.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "decode_error.h"
+#include "image_header.h"
+
+namespace vgaimg {
+
+namespace {
+
+struct Reader {
+    const ByteSource& source;
+    std::uint64_t next = 0;
+    bool ranOut = false;
+};
+
+int readBytes(GifFileType* gif, GifByteType* out, int count) {
+    auto* reader = static_cast<Reader*>(gif->UserData);
+    const std::size_t got = reader->source.readAt(reader->next, out, std::size_t(count));
+    reader->next += got;
+    if (got < std::size_t(count)) reader->ranOut = true;
+    return int(got);
+}
+
+struct CloseGif {
+    void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+
+[[noreturn]] void refuse(const Reader& reader, int error) {
+    if (reader.ranOut || error == D_GIF_ERR_EOF_TOO_SOON) {
+        throw FileError(reader.source.name(), kTruncated);
+    }
+    const char* text = GifErrorString(error);
+    throw corruptImage(reader.source.name(), text ? text : "GIF error " + std::to_string(error));
+}
+
+}  // namespace
+
+GifPixels::GifPixels(const ByteSource& source, std::uint64_t maxPixels) {
+    Reader reader{source};
+    int error = 0;
+    std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&reader, readBytes, &error));
+    if (!gif) refuse(reader, error);
+    const auto check = [&](int result) {
+        if (result != GIF_OK) refuse(reader, gif->Error);
+    };
+    width_ = gif->SWidth;
+    height_ = gif->SHeight;
+    int transparent = -1;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        check(DGifGetRecordType(gif.get(), &type));
+        if (type == TERMINATE_RECORD_TYPE)
+            throw corruptImage(source.name(), "GIF without an image");
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            check(DGifGetExtension(gif.get(), &code, &block));
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                GraphicsControlBlock control{};
+                DGifExtensionToGCB(block[0], block + 1, &control);
+                transparent = control.TransparentColor;
+            }
+            while (block) check(DGifGetExtensionNext(gif.get(), &block));
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+
+        check(DGifGetImageDesc(gif.get()));
+        const GifImageDesc& frame = gif->Image;
+        checkPixelLimit(source.name(), frame.Width, frame.Height, maxPixels);
+        const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+        if (!colours) throw corruptImage(source.name(), "GIF without a colour table");
+        for (int i = 0; i < 256; ++i) {
+            std::uint8_t* entry = &palette_[std::size_t(i) * 4];
+            if (i < colours->ColorCount) {
+                entry[0] = colours->Colors[i].Red;
+                entry[1] = colours->Colors[i].Green;
+                entry[2] = colours->Colors[i].Blue;
+            }
+            entry[3] = i == transparent ? 0 : 255;
+        }
+        left_ = frame.Left;
+        top_ = frame.Top;
+        frameWidth_ = frame.Width;
+        frameHeight_ = frame.Height;
+        indices_.assign(std::size_t(frameWidth_) * std::size_t(frameHeight_), 0);
+        static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+        const int passes = frame.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            const int start = frame.Interlace ? kStart[pass] : 0;
+            const int step = frame.Interlace ? kStep[pass] : 1;
+            for (int y = start; y < frame.Height; y += step) {
+                if (frame.Width == 0) break;
+                check(DGifGetLine(gif.get(), &indices_[std::size_t(y) * std::size_t(frame.Width)],
+                                  frame.Width));
+            }
+        }
+        return;
+    }
+}
+
+void GifPixels::row(std::int64_t y, std::uint8_t* rgba) const {
+    std::fill_n(rgba, width_ * 4, 0);
+    const std::int64_t frameRow = y - top_;
+    if (frameRow < 0 || frameRow >= frameHeight_) return;
+    const std::uint8_t* index = indices_.data() + std::size_t(frameRow * frameWidth_);
+    const std::int64_t from = std::max<std::int64_t>(left_, 0);
+    const std::int64_t to = std::min(left_ + frameWidth_, width_);
+    for (std::int64_t x = from; x < to; ++x) {
+        std::copy_n(&palette_[std::size_t(index[x - left_]) * 4], 4, rgba + 4 * x);
+    }
+}
+
+}  // namespace vgaimg

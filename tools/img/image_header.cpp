@@ -1,0 +1,137 @@
+#include "image_header.h"
+
+#include <cstring>
+#include <string>
+
+#include "bmp_reader.h"
+#include "decode_error.h"
+
+namespace vgaimg {
+
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+std::uint32_t be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
+
+ImageHeader pngHeader(const ByteSource& source) {
+    std::uint8_t b[24];
+    source.readExactly(0, b, sizeof b);
+    if (be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) {
+        throw corruptImage(source.name(), "PNG without its IHDR header first");
+    }
+    const std::uint32_t w = be32(b + 16), h = be32(b + 20);
+    if (w > 0x7fffffffu || h > 0x7fffffffu) throw corruptImage(source.name(), "PNG size");
+    return {ImageFormat::Png, w, h};
+}
+
+ImageHeader gifHeader(const ByteSource& source) {
+    std::uint8_t b[10];
+    source.readExactly(0, b, sizeof b);
+    return {ImageFormat::Gif, b[6] | b[7] << 8, b[8] | b[9] << 8};
+}
+
+// Each scan of a progressive JPEG passes over the whole image again; a small file of thousands
+// of valid scans would keep the decoder busy for minutes. Encoders write a dozen or so.
+constexpr int kMaxJpegScans = 256;
+
+// Counts start-of-scan markers (FF DA never occurs inside coded data, where every FF byte is
+// followed by 00 or a restart marker).
+void checkScanCount(const ByteSource& source) {
+    std::uint8_t buffer[1 << 16];
+    int scans = 0;
+    bool afterFf = false;
+    for (std::uint64_t at = 0; at < source.size();) {
+        const std::size_t got = source.readAt(at, buffer, sizeof buffer);
+        if (got == 0) break;
+        for (std::size_t i = 0; i < got; ++i) {
+            if (afterFf && buffer[i] == 0xda && ++scans > kMaxJpegScans) {
+                throw corruptImage(source.name(),
+                                   "JPEG of more than " + std::to_string(kMaxJpegScans) + " scans");
+            }
+            afterFf = buffer[i] == 0xff;
+        }
+        at += got;
+    }
+}
+
+// Walks the markers up to the first start-of-frame, skipping each segment by its length.
+ImageHeader jpegHeader(const ByteSource& source) {
+    std::uint64_t at = 2;
+    for (;;) {
+        std::uint8_t marker[2];
+        source.readExactly(at, marker, 2);
+        if (marker[0] != 0xff) throw corruptImage(source.name(), "JPEG marker expected");
+        if (marker[1] == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        at += 2;
+        const std::uint8_t m = marker[1];
+        if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) continue;  // markers without a segment
+        if (m == 0xd9 || m == 0xda || m == 0xd8) {
+            throw corruptImage(source.name(), "JPEG without a frame header");
+        }
+        std::uint8_t segment[7];
+        source.readExactly(at, segment, 2);
+        const std::uint32_t length = be16(segment);
+        if (length < 2) throw corruptImage(source.name(), "JPEG segment length");
+        const bool frame = m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc;
+        if (frame) {
+            if (length < 8) throw corruptImage(source.name(), "JPEG frame header length");
+            source.readExactly(at, segment, sizeof segment);
+            checkScanCount(source);
+            return {ImageFormat::Jpeg, be16(segment + 5), be16(segment + 3)};
+        }
+        at += length;
+        if (at >= source.size()) throw FileError(source.name(), kTruncated);
+    }
+}
+
+ImageHeader headerOf(const ByteSource& source) {
+    std::uint8_t magic[8] = {};
+    const std::size_t got = source.readAt(0, magic, sizeof magic);
+    if (got >= 8 && std::memcmp(magic, kPngSignature, 8) == 0) return pngHeader(source);
+    if (got >= 3 && magic[0] == 0xff && magic[1] == 0xd8 && magic[2] == 0xff) {
+        return jpegHeader(source);
+    }
+    if (got >= 6 &&
+        (std::memcmp(magic, "GIF87a", 6) == 0 || std::memcmp(magic, "GIF89a", 6) == 0)) {
+        return gifHeader(source);
+    }
+    if (got >= 2 && magic[0] == 'B' && magic[1] == 'M') {
+        const BmpHeader bmp = readBmpHeader(source);
+        return {ImageFormat::Bmp, bmp.width, bmp.height};
+    }
+    throw FileError(source.name(), kNotAnImage);
+}
+
+}  // namespace
+
+void checkPixelLimit(const std::filesystem::path& file, std::int64_t width, std::int64_t height,
+                     std::uint64_t maxPixels) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (std::uint64_t(width) * std::uint64_t(height) > maxPixels) {
+        throw FileError(file, "image too large: " + size + " is more than the limit of " +
+                                  std::to_string(maxPixels) + " pixels");
+    }
+    if (width > kMaxSide || height > kMaxSide) {
+        throw FileError(file, "image too large: " + size + " has a side longer than " +
+                                  std::to_string(kMaxSide) + " pixels");
+    }
+}
+
+ImageHeader readImageHeader(const ByteSource& source, std::uint64_t maxPixels) {
+    if (source.size() == 0) throw FileError(source.name(), "the file is empty");
+    const ImageHeader header = headerOf(source);
+    if (header.width == 0 || header.height == 0) {
+        throw emptyImage(source.name(), header.width, header.height);
+    }
+    checkPixelLimit(source.name(), header.width, header.height, maxPixels);
+    return header;
+}
+
+}  // namespace vgaimg

@@ -161,7 +161,14 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
     argv.resize(argv.size() - 4);
     argv.insert(argv.end(), {"2", "0", "1", "0"});
     EXPECT_EQ(run_to_end(argv).status, 0);
-    EXPECT_EQ(entries(out_ / "frames"),
+    // A kill in the middle of writing a frame leaves that frame's hidden
+    // temporary behind (nothing can remove it); frames under their own names
+    // are the earlier recording's no more.
+    std::vector<std::string> names = entries(out_ / "frames");
+    std::erase_if(names, [](const std::string& name) {
+        return name.starts_with(".") && name.ends_with(".png");
+    });
+    EXPECT_EQ(names,
               (std::vector<std::string>{".vga-frames", "000001.png", "000002.png", "000003.png"}));
 }
 

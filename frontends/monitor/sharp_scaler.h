@@ -2,6 +2,8 @@
 // enlarged by whole factors (nearest neighbour), then the remaining fraction
 // smoothed linearly, computed in one pass from precomputed taps.  Only dots
 // at the border of two enlarged pixels mix colours; all others are copies.
+// With scanlines, the rows of the gaps (display_layout.h) come out darkened
+// in the same pass.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@ namespace vga {
 
 class SharpScaler {
   public:
-    SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h);
+    SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h, bool scanlines = false);
 
     // `picture` is picture_w x picture_h XRGB; writes target.w x target.h
     // dots to `out`, rows `out_pitch` dots apart.
@@ -22,6 +24,7 @@ class SharpScaler {
     const DisplayLayout& layout() const { return layout_; }
     int picture_w() const { return picture_w_; }
     int picture_h() const { return picture_h_; }
+    bool scanlines() const { return scanlines_; }
 
   private:
     struct Tap {
@@ -32,7 +35,9 @@ class SharpScaler {
 
     DisplayLayout layout_;
     int picture_w_, picture_h_;
+    bool scanlines_;
     std::vector<Tap> columns_, rows_;
+    std::vector<bool> shaded_;            // target rows in a scanline gap
     std::vector<std::uint32_t> widened_;  // every source row scaled across
 };
 

@@ -3,16 +3,16 @@
 //
 // Target p becomes y[p] = max(0, y[p-1] + S[p] - 8) >> 3, where S[p] is
 // the sum of its seven old cells (p, p+1, p+319, p+321, p+639, p+640,
-// p+641).  Those cells all lie at or after p, so no target's S depends on
-// any new value: a whole chunk of S is summed first, as vectors.  Only the
-// chain through y is serial, and the chain forgets where it started (the
-// map shrinks a difference eightfold per target), so a vector holds the
-// targets t, t+2, ..., t+2N-2 of a block and runs them together from a
-// guess a few targets back.  One more step, from the true left neighbours,
-// checks every lane at once; where a lane disagrees, the check repeats,
-// each round making at least one more lane exact, until nothing changes.
-// The result is exact whatever the run-in: it only decides how often the
-// rounds repeat.
+// p+641).  Those cells all lie at or after p, so no S depends on a new
+// value: a block's sums are taken as vectors before it is written.  Only
+// the chain through y is serial, and the chain forgets where it started
+// (the map shrinks a difference eightfold per target), so a vector holds
+// the targets t, t+2, ..., t+2N-2 of a block, the next the odd ones, and
+// both run together from a guess a few targets back.  Comparing the left
+// neighbours the run-in used with the true ones checks every lane at once;
+// where one disagrees, the block is run again from the true ones, each
+// round making at least one more lane exact, until they agree.  The result
+// is exact whatever the guess: it only decides how often rounds repeat.
 #pragma once
 
 #include <cstdint>

@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     auto add = [](const std::string& name, const BufferCase& c, void (*step)(std::uint8_t*)) {
         benchmark::RegisterBenchmark(name.c_str(), time_step, c, step)
+            ->MinTime(0.05)
             ->Repetitions(9)
             ->ReportAggregatesOnly(true);
     };

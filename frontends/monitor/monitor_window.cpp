@@ -135,7 +135,23 @@ void MonitorWindow::toggle_fullscreen() {
     redraw();
 }
 
-void MonitorWindow::show(ScreenPicture picture) {
+// Graphics frames drawn on the surface stay palette entries until the
+// scaler looks them up; everything else becomes XRGB first.
+void MonitorWindow::show(const Frame& frame) {
+    if (!direct_ || frame.mode != kModeGraphics) {
+        indexed_.reset();
+        show_picture(screen_picture(frame));
+        return;
+    }
+    const IndexedImage& image = indexed_.emplace(render(frame));
+    for (int i = 0; i < 256; ++i) {
+        palette_[i] = std::uint32_t{image.rgb[3 * i]} << 16 |
+                      std::uint32_t{image.rgb[3 * i + 1]} << 8 | image.rgb[3 * i + 2];
+    }
+    show_picture(ScreenPicture{kWidth, kHeight, {}});
+}
+
+void MonitorWindow::show_picture(ScreenPicture picture) {
     const bool resized = picture.width != shown_.width || picture.height != shown_.height;
     shown_ = std::move(picture);
     if (resized) {
@@ -225,7 +241,12 @@ void MonitorWindow::draw_on_surface(bool whole) {
     const Rect& t = layout.target;
     auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
                    static_cast<std::ptrdiff_t>(t.y) * surface->pitch + t.x * 4;
-    scaler.scale(shown_.xrgb.data(), reinterpret_cast<std::uint32_t*>(origin), surface->pitch / 4);
+    auto* dots = reinterpret_cast<std::uint32_t*>(origin);
+    if (indexed_) {
+        scaler.scale(indexed_->index.data(), palette_, dots, surface->pitch / 4);
+    } else {
+        scaler.scale(shown_.xrgb.data(), dots, surface->pitch / 4);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect sent =
         whole ? SDL_Rect{0, 0, surface->w, surface->h} : SDL_Rect{t.x, t.y, t.w, t.h};
@@ -236,7 +257,7 @@ void MonitorWindow::draw_on_surface(bool whole) {
 }
 
 void MonitorWindow::redraw() {
-    if (shown_.xrgb.empty()) return;
+    if (shown_.width == 0) return;
     if (direct_) {
         draw_on_surface(true);
         return;

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +34,8 @@ class MonitorWindow {
     MonitorWindow(const MonitorWindow&) = delete;
     MonitorWindow& operator=(const MonitorWindow&) = delete;
 
-    void show(ScreenPicture picture);  // uploads and presents
-    void redraw();                     // presents the last picture again
+    void show(const Frame& frame);  // uploads and presents
+    void redraw();                  // presents the last picture again
     void toggle_fullscreen();
     void set_title(const std::string& title);
     std::string renderer_name() const;
@@ -46,6 +48,7 @@ class MonitorWindow {
     using Texture = std::unique_ptr<SDL_Texture, Deleter<SDL_Texture, SDL_DestroyTexture>>;
 
     void create_renderer();
+    void show_picture(ScreenPicture picture);
     void draw_scanlines(const DisplayLayout& layout);
     SDL_Texture* gpu_scaled(const DisplayLayout& layout);
     SDL_Texture* cpu_scaled(const DisplayLayout& layout);
@@ -66,6 +69,8 @@ class MonitorWindow {
     std::optional<SharpScaler> scaler_;
     Texture scaled_;
     bool direct_ = false;
+    std::optional<IndexedImage> indexed_;  // direct_: the graphics frame shown
+    std::array<std::uint32_t, 256> palette_{};
     const SDL_Surface* drawn_surface_ = nullptr;  // where the black around the picture stands
     Rect drawn_target_;
 };

@@ -79,27 +79,45 @@ SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture
     }
 }
 
-void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch) {
+template <typename Pixel>
+void SharpScaler::widen(Pixel pixel) {
     const int width = layout_.target.w;
     // Whole factors across need no taps: every pixel is `factor` copies.
     const int factor = width == layout_.nearest_w ? width / picture_w_ : 0;
     for (int y = 0; y < picture_h_; ++y) {
-        const std::uint32_t* in = picture + y * picture_w_;
+        const int in = y * picture_w_;
         std::uint32_t* wide = &widened_[static_cast<std::size_t>(y) * width];
         if (factor > 0) {
             // Four dots a store, the next pixel's stores overwriting any
             // beyond `factor` (widened_ has room past its last row).
             for (int x = 0; x < picture_w_; ++x, wide += factor) {
-                const Dots4 dots = Dots4{} + in[x];
+                const Dots4 dots = Dots4{} + pixel(in + x);
                 for (int j = 0; j < factor; j += 4) std::memcpy(wide + j, &dots, sizeof dots);
             }
             continue;
         }
         for (int x = 0; x < width; ++x) {
             const Tap& t = columns_[x];
-            wide[x] = t.weight == 0 ? in[t.first] : mix(in[t.first], in[t.second], t.weight);
+            wide[x] = t.weight == 0 ? pixel(in + t.first)
+                                    : mix(pixel(in + t.first), pixel(in + t.second), t.weight);
         }
     }
+}
+
+void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch) {
+    widen([picture](int i) { return picture[i]; });
+    scale_down(out, out_pitch);
+}
+
+void SharpScaler::scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
+                        std::uint32_t* out, int out_pitch) {
+    widen([index, &palette](int i) { return palette[index[i]]; });
+    scale_down(out, out_pitch);
+}
+
+// The widened rows down to the target's height, scanlines shaded.
+void SharpScaler::scale_down(std::uint32_t* out, int out_pitch) {
+    const int width = layout_.target.w;
     for (int y = 0; y < layout_.target.h; ++y) {
         const Tap& t = rows_[y];
         const std::uint32_t* first = &widened_[static_cast<std::size_t>(t.first) * width];

@@ -6,6 +6,7 @@
 // in the same pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,9 @@ class SharpScaler {
     // `picture` is picture_w x picture_h XRGB; writes target.w x target.h
     // dots to `out`, rows `out_pitch` dots apart.
     void scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch);
+    // The same from palette entries, looked up on the way.
+    void scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
+               std::uint32_t* out, int out_pitch);
 
     const DisplayLayout& layout() const { return layout_; }
     int picture_w() const { return picture_w_; }
@@ -32,6 +36,10 @@ class SharpScaler {
         std::uint32_t weight;  // of `second`, in 256ths; 0: a plain copy of `first`
     };
     static std::vector<Tap> taps(int target, int enlarged, int picture);
+    // Every source row scaled across into widened_; pixel(i) is source pixel i's XRGB.
+    template <typename Pixel>
+    void widen(Pixel pixel);
+    void scale_down(std::uint32_t* out, int out_pitch);
 
     DisplayLayout layout_;
     int picture_w_, picture_h_;

@@ -124,8 +124,14 @@ int main(int argc, char** argv) {
         paths.emplace_back(path.name);
         for (const BufferCase& c : kCases) add(paths.back() + "/" + c.name, c, path.step);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repetitions of all benchmarks interleaved, so that a busy moment of
+    // the machine does not land on one path alone; a flag given overrides.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     MedianTable table;
     benchmark::RunSpecifiedBenchmarks(&table);
     table.print(paths);

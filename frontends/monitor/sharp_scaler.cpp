@@ -1,5 +1,7 @@
 #include "sharp_scaler.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -43,6 +45,36 @@ void mix_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weigh
     for (; x < width; ++x) out[x] = mix(a[x], b ? b[x] : 0, weight);
 }
 
+// `count` pixels of `line`, each `factor` times, into `row`, which has room
+// for 3 dots more: four dots a store, the next pixel's stores overwriting
+// any beyond `factor`.
+void replicate(const std::uint32_t* line, std::uint32_t* row, int count, int factor) {
+    if (factor <= 4) {
+        for (int x = 0; x < count; ++x, row += factor) {
+            const Dots4 dots = Dots4{} + line[x];
+            std::memcpy(row, &dots, sizeof dots);
+        }
+        return;
+    }
+    for (int x = 0; x < count; ++x, row += factor) {
+        const Dots4 dots = Dots4{} + line[x];
+        for (int j = 0; j < factor; j += 4) std::memcpy(row + j, &dots, sizeof dots);
+    }
+}
+
+// Copies a finished row out with stores that bypass the cache: the
+// surface is read next by the display, not by us, and a frame of it is
+// larger than the cache.  Aligned 16-byte stores, plain ones at the ends.
+void stream_row(const std::uint32_t* from, std::uint32_t* to, int width) {
+    int x = 0;
+    for (; x < width && reinterpret_cast<std::uintptr_t>(to + x) % 16 != 0; ++x) to[x] = from[x];
+    for (; x + 4 <= width; x += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+    }
+    for (; x < width; ++x) to[x] = from[x];
+}
+
 }  // namespace
 
 // Dot i of the target samples the enlarged picture at its centre, as a
@@ -72,68 +104,61 @@ SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture
       columns_(taps(layout.target.w, layout.nearest_w, picture_w)),
       rows_(taps(layout.target.h, layout.nearest_h, picture_h)),
       shaded_(layout.target.h, false),
-      widened_(static_cast<std::size_t>(picture_h) * layout.target.w + 4) {
+      line_(picture_w),
+      wide_(layout.target.w + 4),
+      looked_up_(static_cast<std::size_t>(picture_w) * picture_h) {
     if (!scanlines) return;
     for (const ScanlineGap& gap : scanline_gaps(layout.target, picture_h)) {
         std::fill_n(shaded_.begin() + gap.top, gap.height, true);
     }
 }
 
-template <typename Pixel>
-void SharpScaler::widen(Pixel pixel) {
-    const int width = layout_.target.w;
-    // Whole factors across need no taps: every pixel is `factor` copies.
-    const int factor = width == layout_.nearest_w ? width / picture_w_ : 0;
-    for (int y = 0; y < picture_h_; ++y) {
-        const int in = y * picture_w_;
-        std::uint32_t* wide = &widened_[static_cast<std::size_t>(y) * width];
-        if (factor > 0) {
-            // Four dots a store, the next pixel's stores overwriting any
-            // beyond `factor` (widened_ has room past its last row).
-            for (int x = 0; x < picture_w_; ++x, wide += factor) {
-                const Dots4 dots = Dots4{} + pixel(in + x);
-                for (int j = 0; j < factor; j += 4) std::memcpy(wide + j, &dots, sizeof dots);
-            }
-            continue;
-        }
-        for (int x = 0; x < width; ++x) {
-            const Tap& t = columns_[x];
-            wide[x] = t.weight == 0 ? pixel(in + t.first)
-                                    : mix(pixel(in + t.first), pixel(in + t.second), t.weight);
-        }
-    }
-}
-
+// Row by row: a target row is its source row (or the mix of two) and its
+// shading at the picture's width, scaled across into wide_ and copied out;
+// a row like the one above it is another copy of wide_.
 void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch) {
-    widen([picture](int i) { return picture[i]; });
-    scale_down(out, out_pitch);
+    const int width = layout_.target.w;
+    for (int y = 0; y < layout_.target.h; ++y) {
+        const Tap& t = rows_[y];
+        const bool as_above = y > 0 && t.first == rows_[y - 1].first &&
+                              t.second == rows_[y - 1].second && t.weight == rows_[y - 1].weight &&
+                              shaded_[y] == shaded_[y - 1];
+        if (!as_above) {
+            const std::uint32_t* line = picture + static_cast<std::size_t>(t.first) * picture_w_;
+            if (t.weight != 0) {
+                mix_row(line, picture + static_cast<std::size_t>(t.second) * picture_w_, t.weight,
+                        line_.data(), picture_w_);
+                line = line_.data();
+            }
+            if (shaded_[y]) {
+                mix_row(line, nullptr, kScanlineShade, line_.data(), picture_w_);
+                line = line_.data();
+            }
+            across(line);
+        }
+        stream_row(wide_.data(), out + static_cast<std::size_t>(y) * out_pitch, width);
+    }
+    _mm_sfence();
 }
 
 void SharpScaler::scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
                         std::uint32_t* out, int out_pitch) {
-    widen([index, &palette](int i) { return palette[index[i]]; });
-    scale_down(out, out_pitch);
+    for (std::size_t i = 0; i < looked_up_.size(); ++i) looked_up_[i] = palette[index[i]];
+    scale(looked_up_.data(), out, out_pitch);
 }
 
-// The widened rows down to the target's height, scanlines shaded.
-void SharpScaler::scale_down(std::uint32_t* out, int out_pitch) {
+void SharpScaler::across(const std::uint32_t* line) {
     const int width = layout_.target.w;
-    for (int y = 0; y < layout_.target.h; ++y) {
-        const Tap& t = rows_[y];
-        const std::uint32_t* first = &widened_[static_cast<std::size_t>(t.first) * width];
-        const std::uint32_t* second = &widened_[static_cast<std::size_t>(t.second) * width];
-        std::uint32_t* row = out + static_cast<std::size_t>(y) * out_pitch;
-        if (t.weight == 0) {
-            if (shaded_[y]) {
-                mix_row(first, nullptr, kScanlineShade, row, width);
-            } else {
-                std::memcpy(row, first, width * sizeof *row);
-            }
-            continue;
+    std::uint32_t* row = wide_.data();
+    if (width != layout_.nearest_w) {
+        for (int x = 0; x < width; ++x) {
+            const Tap& t = columns_[x];
+            row[x] = t.weight == 0 ? line[t.first] : mix(line[t.first], line[t.second], t.weight);
         }
-        mix_row(first, second, t.weight, row, width);
-        if (shaded_[y]) mix_row(row, nullptr, kScanlineShade, row, width);
+        return;
     }
+    // Whole factors: every pixel is copies.
+    replicate(line, row, picture_w_, width / picture_w_);
 }
 
 }  // namespace vga

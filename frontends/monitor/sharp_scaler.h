@@ -1,6 +1,6 @@
 // Sharp scaling on the CPU, for renderers without a GPU: the picture
 // enlarged by whole factors (nearest neighbour), then the remaining fraction
-// smoothed linearly, computed in one pass from precomputed taps.  Only dots
+// smoothed linearly (down, then across), in one pass from precomputed taps.  Only dots
 // at the border of two enlarged pixels mix colours; all others are copies.
 // With scanlines, the rows of the gaps (display_layout.h) come out darkened
 // in the same pass.
@@ -36,17 +36,17 @@ class SharpScaler {
         std::uint32_t weight;  // of `second`, in 256ths; 0: a plain copy of `first`
     };
     static std::vector<Tap> taps(int target, int enlarged, int picture);
-    // Every source row scaled across into widened_; pixel(i) is source pixel i's XRGB.
-    template <typename Pixel>
-    void widen(Pixel pixel);
-    void scale_down(std::uint32_t* out, int out_pitch);
+    // One row at the picture's width scaled across into wide_.
+    void across(const std::uint32_t* line);
 
     DisplayLayout layout_;
     int picture_w_, picture_h_;
     bool scanlines_;
     std::vector<Tap> columns_, rows_;
-    std::vector<bool> shaded_;            // target rows in a scanline gap
-    std::vector<std::uint32_t> widened_;  // every source row scaled across
+    std::vector<bool> shaded_;              // target rows in a scanline gap
+    std::vector<std::uint32_t> line_;       // a mixed or shaded row, at the picture's width
+    std::vector<std::uint32_t> wide_;       // a target row, with room for 4-dot stores
+    std::vector<std::uint32_t> looked_up_;  // palette entries as XRGB
 };
 
 }  // namespace vga

@@ -20,13 +20,26 @@ std::vector<std::uint32_t> scaled(const std::vector<std::uint32_t>& picture, int
     return out;
 }
 
-TEST(SharpScaler, WholeFactorsAreExactBlocks) {
+// Every whole factor from 1 up: exact blocks, and nothing written beyond a
+// row into what lies right of the target.
+TEST(SharpScaler, WholeFactorsAreExactBlocksWithinTheirRows) {
     std::vector<std::uint32_t> picture(320 * 200);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
-    const auto out = scaled(picture, 320, 200, 1600, 1200);
-    for (int y = 0; y < 1200; ++y)
-        for (int x = 0; x < 1600; ++x)
-            ASSERT_EQ(out[y * 1600 + x], picture[(y / 6) * 320 + x / 5]) << x << "," << y;
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        const int w = 320 * k, h = 200 * k, pitch = w + 5;
+        const DisplayLayout layout = fit(w, h, 320, 200, Aspect::Square);
+        ASSERT_TRUE(layout.exact());
+        SharpScaler scaler(layout, 320, 200);
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0xABCDEF);
+        scaler.scale(picture.data(), out.data(), pitch);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(out[y * pitch + x], picture[(y / k) * 320 + x / k]) << x << "," << y;
+            for (int x = w; x < pitch; ++x)
+                ASSERT_EQ(out[y * pitch + x], 0xABCDEFu) << x << "," << y;
+        }
+    }
 }
 
 TEST(SharpScaler, OnlyTheFractionIsSmoothedAndOnlyBetweenNeighbours) {

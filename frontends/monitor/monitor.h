@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "monitor_window.h"
 
@@ -12,9 +13,12 @@ struct MonitorOptions {
     std::filesystem::path adapter;
     WindowOptions window;
     bool stats = false;  // report presented and skipped frames at exit
+    std::string title;   // what runs on the adapter, for the window's title
 };
 
-// Runs until the window is closed (Esc, the close button, SIGINT/SIGTERM).
+// Runs until the window is closed (Esc, the close button, SIGINT/SIGTERM)
+// or the adapter file is removed or replaced.  SIGUSR1 says that the run
+// it shows is over: the title then says "finished, Esc closes".
 // Returns an exit status; throws std::runtime_error for an adapter or a
 // window that cannot be opened.
 int run_monitor(const MonitorOptions& options);

@@ -4,21 +4,22 @@
 
 #include <filesystem>
 
+#include "frame_folder.h"
 #include "frame_sink.h"
 
 namespace vga {
 
 class PngFolderSink : public FrameSink {
   public:
-    explicit PngFolderSink(std::filesystem::path folder);
+    explicit PngFolderSink(std::filesystem::path folder) : folder_(std::move(folder)) {}
     void add(const Frame& frame) override;  // 000001.png, 000002.png, ...
-    // Removes numbered frames a longer earlier recording left past the last
-    // one, so the folder holds this recording alone.
+    // Removes the frames a longer earlier recording left past the last one,
+    // so that the folder's frames are this recording's alone.
     void finish() override;
 
   private:
-    std::filesystem::path folder_;
-    unsigned long count_ = 0;
+    FrameFolder folder_;
+    std::uint64_t count_ = 0;
 };
 
 class LastPngSink : public FrameSink {

@@ -1,6 +1,7 @@
 // vga: the virtual VGA adapter's command line.
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "adapter_file.h"
 #include "commands.h"
@@ -16,6 +17,8 @@ void add_adapter_option(CLI::App& command, std::string& path) {
 }  // namespace vga::cli
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "run")
+        return vga::cli::run_main(argc - 2, argv + 2);
     CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect."};
     app.require_subcommand(1);
     int status = 0;

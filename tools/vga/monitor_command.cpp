@@ -44,6 +44,7 @@ void add_monitor_command(CLI::App& app, int& status) {
     cmd->add_flag("--fullscreen", opt->monitor.window.fullscreen, "start fullscreen");
     cmd->add_option("--size", opt->size, "window size WIDTHxHEIGHT (default: suits the display)");
     cmd->add_flag("--stats", opt->monitor.stats, "report presented and skipped frames on exit");
+    cmd->add_option("--title", opt->monitor.title, "what runs on the adapter, for the title");
     cmd->callback([opt, &status] {
         MonitorOptions options = opt->monitor;
         if (!opt->size.empty() &&

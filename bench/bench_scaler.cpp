@@ -18,7 +18,8 @@ void BM_ScaleFrame(benchmark::State& state) {
     const vga::DisplayLayout layout = vga::fit(w, h, 320, 200, vga::Aspect::FourThree);
     vga::SharpScaler scaler(layout, 320, 200, scanlines);
     std::vector<std::uint8_t> index(320 * 200);
-    for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+    for (std::size_t i = 0; i < index.size(); ++i)
+        index[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
     std::array<std::uint32_t, 256> palette;
     for (int i = 0; i < 256; ++i) palette[i] = static_cast<std::uint32_t>(i * 0x010203) & 0xFFFFFF;
     const int pitch = w + 64;

@@ -11,6 +11,7 @@ namespace vga {
 
 // Writes through a temporary file in the same folder, so a failed write
 // leaves no partial file.  Throws std::runtime_error naming the file.
-void write_png(const std::filesystem::path& path, const IndexedImage& image);
+// `zlib_level` trades time for size (1 fastest, 9 smallest).
+void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level = 6);
 
 }  // namespace vga

@@ -36,8 +36,8 @@ const std::array<VideoFormat, 4>& formats() {
          {"-vf", kSharpScale, "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
           "realtime", "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4"}},
         {".mkv",
-         {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-pix_fmt", "bgr0",
-          "-aspect", "4:3"}},
+         {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-thread_type", "slice",
+          "-pix_fmt", "bgr0", "-aspect", "4:3"}},
         {".avi", {"-c:v", "utvideo", "-threads", "4", "-pix_fmt", "gbrp", "-aspect", "4:3"}},
     }};
     return table;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Whole-process timing of a paced show in the monitor window, under Xvfb:
-# the 280-retrace getpic show run with `vga run --window --clock paced`.
-# Reports wall time, the CPU share of the program (vga run and getpic
-# together) and of the monitor, and the frames the monitor presented.
+# Whole-process timing of paced shows in the monitor window, under Xvfb,
+# at the monitor's default size: the 280-retrace getpic show (a frame drawn
+# every other retrace) and the 700-retrace fade (getpic 350 0 350, every
+# frame a new picture), each plain and with --crt, run with
+# `vga run --window --clock paced`.  Reports wall time, the CPU share of
+# the program (vga run and getpic together) and of the monitor, and the
+# frames the monitor presented and drew.
 # Usage: scripts/bench_monitor.sh [BUILD_DIR]   (SDL_RENDER_DRIVER picks a renderer)
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -27,23 +30,37 @@ export DISPLAY=:$number
 # CPU seconds (user + system) a process has used so far.
 cpu_of() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
 
-# The monitor is started here, as --window would, so that its CPU time can be read.
-"$bin/vga" monitor --adapter "$tmp/adapter" --stats 2> "$tmp/monitor.log" &
-monitor_pid=$!
-sleep 1  # the window maps and shows the adapter
+# One show: $1 the getpic times, the rest options for the monitor.  The
+# monitor is started here, as --window would, so that its CPU time can be read.
+show() {
+  local times=$1
+  shift
+  "$bin/vga" monitor --adapter "$tmp/adapter" --stats "$@" 2> "$tmp/monitor.log" &
+  monitor_pid=$!
+  sleep 1  # the window maps and shows the adapter
 
-monitor_before=$(cpu_of "$monitor_pid")
-start=$(date +%s.%N)
-times=$( { TIMEFORMAT="%U %S"; time "$bin/vga" run --adapter "$tmp/adapter" --window --clock paced \
-  -- "$bin/getpic" "$tmp/p.img" 70 140 70 0 > /dev/null; } 2>&1 | tail -1)
-end=$(date +%s.%N)
-monitor_after=$(cpu_of "$monitor_pid")
-kill -TERM "$monitor_pid"
-wait "$monitor_pid" || true
-monitor_pid=
+  local monitor_before start end program monitor_after retraces
+  monitor_before=$(cpu_of "$monitor_pid")
+  start=$(date +%s.%N)
+  # shellcheck disable=SC2086
+  program=$( { TIMEFORMAT="%U %S"; time "$bin/vga" run --adapter "$tmp/adapter" --window --clock paced \
+    -- "$bin/getpic" "$tmp/p.img" $times 0 > /dev/null; } 2>&1 | tail -1)
+  end=$(date +%s.%N)
+  monitor_after=$(cpu_of "$monitor_pid")
+  kill -TERM "$monitor_pid"
+  wait "$monitor_pid" || true
+  monitor_pid=
+  retraces=$(awk '{ print $1 + $2 + $3 }' <<< "$times")
 
-awk -v s="$start" -v e="$end" -v t="$times" -v mb="$monitor_before" -v ma="$monitor_after" 'BEGIN {
-  split(t, c, " "); wall = e - s; program = c[1] + c[2]; monitor = ma - mb;
-  printf "280 retraces: wall %.3f s (ideal %.3f)  program cpu %.3f s (%.1f%% of a core)  monitor cpu %.3f s (%.1f%% of a core)\n",
-         wall, 280 / 70.086, program, program / wall * 100, monitor, monitor / wall * 100 }'
-sed 's/^vga monitor: /monitor: /' "$tmp/monitor.log"
+  awk -v label="getpic $times 0 ${*:-(default)}" -v n="$retraces" -v s="$start" -v e="$end" \
+      -v t="$program" -v mb="$monitor_before" -v ma="$monitor_after" 'BEGIN {
+    split(t, c, " "); wall = e - s; program = c[1] + c[2]; monitor = ma - mb;
+    printf "%-26s %4d retraces: wall %.3f s (ideal %.3f)  program %.1f%% of a core  monitor %.3f s cpu, %.1f%% of a core\n",
+           label, n, wall, n / 70.086, program / wall * 100, monitor, monitor / wall * 100 }'
+  sed 's/^vga monitor: /    monitor: /' "$tmp/monitor.log"
+}
+
+show "70 140 70"
+show "70 140 70" --crt
+show "350 0 350"
+show "350 0 350" --crt

@@ -26,4 +26,16 @@ DisplayLayout fit(int window_w, int window_h, int picture_w, int picture_h, Aspe
     return layout;
 }
 
+std::vector<ScanlineGap> scanline_gaps(const Rect& target, int lines) {
+    std::vector<ScanlineGap> gaps;
+    if (target.h < 3 * lines) return gaps;
+    for (int line = 0; line < lines; ++line) {
+        const int top = line * target.h / lines;
+        const int bottom = (line + 1) * target.h / lines;
+        const int gap = std::max(1, (bottom - top) / 3);
+        gaps.push_back({bottom - gap, gap});
+    }
+    return gaps;
+}
+
 }  // namespace vga

@@ -4,6 +4,8 @@
 // fraction, less than one pixel per pixel, is smoothed.
 #pragma once
 
+#include <vector>
+
 namespace vga {
 
 enum class Aspect {
@@ -25,5 +27,14 @@ struct DisplayLayout {
 };
 
 DisplayLayout fit(int window_w, int window_h, int picture_w, int picture_h, Aspect aspect);
+
+// The CRT look: the lower third (at least one dot) of every source line of
+// the target darkened, as the gaps between a CRT's beam lines, by this much
+// black in 256ths.  None where lines are under 3 dots tall.
+struct ScanlineGap {
+    int top, height;  // target rows, from the target's top
+};
+inline constexpr int kScanlineShade = 110;
+std::vector<ScanlineGap> scanline_gaps(const Rect& target, int lines);
 
 }  // namespace vga

@@ -123,7 +123,7 @@ class Monitor {
         const bool same = frame == shown_ && drawn_;
         shown_ = std::move(frame);
         if (!same) {
-            window_.show(screen_picture(shown_));
+            window_.show(shown_);
             ++drawn_count_;
         }
         drawn_ = true;

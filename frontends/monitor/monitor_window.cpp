@@ -39,6 +39,12 @@ bool gl_on_cpu(SDL_Renderer* renderer) {
                     std::strstr(name, "Software Rasterizer"));
 }
 
+// Dots the scaler's XRGB can be written into as they are.
+bool xrgb_dots(const SDL_Surface& surface) {
+    return surface.format->format == SDL_PIXELFORMAT_RGB888 ||
+           surface.format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
 bool set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -74,18 +80,27 @@ MonitorWindow::MonitorWindow(const WindowOptions& options) : options_(options) {
     create_renderer();
 }
 
-// A GPU renderer paced by the display's refresh where there is one; SDL's
-// software renderer, drawing straight into the window, everywhere else.
-// SDL_RENDER_DRIVER, when set, decides alone.
+// A GPU renderer paced by the display's refresh where there is one.
+// Everywhere else the monitor draws straight into the window's own
+// surface, as SDL's software renderer would but without its copies; that
+// renderer only where the surface's dots are not 32-bit XRGB.
+// SDL_RENDER_DRIVER, when set, decides alone ("software": the surface).
 void MonitorWindow::create_renderer() {
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool explicit_choice = chosen && *chosen;
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
-                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-    if (renderer_ && !explicit_choice && gl_on_cpu(renderer_.get())) renderer_.reset();
+    if (!explicit_choice || SDL_strcasecmp(chosen, "software") != 0) {
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+        if (renderer_ && !explicit_choice && gl_on_cpu(renderer_.get())) renderer_.reset();
+    }
     if (!renderer_) {
-        // Else SDL would show the software renderer's window through OpenGL.
+        // Else SDL would show the window's surface through OpenGL.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+        if (surface && xrgb_dots(*surface)) {
+            direct_ = true;
+            return;
+        }
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     }
     if (!renderer_) sdl_failure("cannot draw in the window");
@@ -104,6 +119,7 @@ MonitorWindow::~MonitorWindow() {
 }
 
 std::string MonitorWindow::renderer_name() const {
+    if (direct_) return "window surface";
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_.get(), &info);
     return info.name ? info.name : "unknown";
@@ -119,9 +135,25 @@ void MonitorWindow::toggle_fullscreen() {
     redraw();
 }
 
-void MonitorWindow::show(const ScreenPicture& picture) {
+// Graphics frames drawn on the surface stay palette entries until the
+// scaler looks them up; everything else becomes XRGB first.
+void MonitorWindow::show(const Frame& frame) {
+    if (!direct_ || frame.mode != kModeGraphics) {
+        indexed_.reset();
+        show_picture(screen_picture(frame));
+        return;
+    }
+    const IndexedImage& image = indexed_.emplace(render(frame));
+    for (int i = 0; i < 256; ++i) {
+        palette_[i] = std::uint32_t{image.rgb[3 * i]} << 16 |
+                      std::uint32_t{image.rgb[3 * i + 1]} << 8 | image.rgb[3 * i + 2];
+    }
+    show_picture(ScreenPicture{kWidth, kHeight, {}});
+}
+
+void MonitorWindow::show_picture(ScreenPicture picture) {
     const bool resized = picture.width != shown_.width || picture.height != shown_.height;
-    shown_ = picture;
+    shown_ = std::move(picture);
     if (resized) {
         picture_.reset();
         enlarged_.reset();
@@ -130,15 +162,19 @@ void MonitorWindow::show(const ScreenPicture& picture) {
     if (gpu_) {
         if (!picture_) {
             picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                             SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                             picture.height));
+                                             SDL_TEXTUREACCESS_STREAMING, shown_.width,
+                                             shown_.height));
             if (!picture_) sdl_failure("cannot create the screen texture");
             SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
         }
-        SDL_UpdateTexture(picture_.get(), nullptr, picture.xrgb.data(),
-                          picture.width * static_cast<int>(sizeof(std::uint32_t)));
+        SDL_UpdateTexture(picture_.get(), nullptr, shown_.xrgb.data(),
+                          shown_.width * static_cast<int>(sizeof(std::uint32_t)));
     }
-    redraw();
+    if (direct_) {
+        draw_on_surface(false);
+    } else {
+        redraw();
+    }
 }
 
 // Nearest neighbour into a texture of the whole-factor size, which the
@@ -160,11 +196,20 @@ SDL_Texture* MonitorWindow::gpu_scaled(const DisplayLayout& layout) {
     return enlarged_.get();
 }
 
+// A scaler for the target's size and look, kept while they stay.
+SharpScaler& MonitorWindow::scaler_for(const DisplayLayout& layout, bool scanlines) {
+    if (!scaler_ || !(scaler_->layout().target == layout.target) ||
+        scaler_->scanlines() != scanlines) {
+        scaler_.emplace(layout, shown_.width, shown_.height, scanlines);
+        scaled_.reset();
+    }
+    return *scaler_;
+}
+
 // The picture scaled to the target's size on the CPU, copied 1:1 after.
 SDL_Texture* MonitorWindow::cpu_scaled(const DisplayLayout& layout) {
-    if (!scaler_ || !(scaler_->layout().target.w == layout.target.w &&
-                      scaler_->layout().target.h == layout.target.h)) {
-        scaler_.emplace(layout, shown_.width, shown_.height);
+    SharpScaler& scaler = scaler_for(layout, false);
+    if (!scaled_) {
         scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
                                         SDL_TEXTUREACCESS_STREAMING, layout.target.w,
                                         layout.target.h));
@@ -174,14 +219,49 @@ SDL_Texture* MonitorWindow::cpu_scaled(const DisplayLayout& layout) {
     int pitch = 0;
     if (SDL_LockTexture(scaled_.get(), nullptr, &pixels, &pitch) != 0)
         sdl_failure("cannot draw the screen");
-    scaler_->scale(shown_.xrgb.data(), static_cast<std::uint32_t*>(pixels),
-                   pitch / static_cast<int>(sizeof(std::uint32_t)));
+    scaler.scale(shown_.xrgb.data(), static_cast<std::uint32_t*>(pixels),
+                 pitch / static_cast<int>(sizeof(std::uint32_t)));
     SDL_UnlockTexture(scaled_.get());
     return scaled_.get();
 }
 
+// One pass of the scaler into the window's surface, scanlines included,
+// and only the picture's rectangle sent to the display; the black around
+// it only when the surface or the layout is new, or `whole`.
+void MonitorWindow::draw_on_surface(bool whole) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface || !xrgb_dots(*surface)) sdl_failure("cannot draw in the window");
+    const DisplayLayout layout =
+        fit(surface->w, surface->h, shown_.width, shown_.height, options_.aspect);
+    SharpScaler& scaler = scaler_for(layout, options_.scanlines);
+    whole = whole || surface != drawn_surface_ || !(layout.target == drawn_target_);
+    if (whole) SDL_FillRect(surface, nullptr, 0);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        sdl_failure("cannot draw the screen");
+    const Rect& t = layout.target;
+    auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(t.y) * surface->pitch + t.x * 4;
+    auto* dots = reinterpret_cast<std::uint32_t*>(origin);
+    if (indexed_) {
+        scaler.scale(indexed_->index.data(), palette_, dots, surface->pitch / 4);
+    } else {
+        scaler.scale(shown_.xrgb.data(), dots, surface->pitch / 4);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect sent =
+        whole ? SDL_Rect{0, 0, surface->w, surface->h} : SDL_Rect{t.x, t.y, t.w, t.h};
+    if (SDL_UpdateWindowSurfaceRects(window_.get(), &sent, 1) != 0)
+        sdl_failure("cannot show the screen");
+    drawn_surface_ = surface;
+    drawn_target_ = layout.target;
+}
+
 void MonitorWindow::redraw() {
-    if (shown_.xrgb.empty()) return;
+    if (shown_.width == 0) return;
+    if (direct_) {
+        draw_on_surface(true);
+        return;
+    }
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
     const DisplayLayout layout = fit(out_w, out_h, shown_.width, shown_.height, options_.aspect);
@@ -194,21 +274,17 @@ void MonitorWindow::redraw() {
     SDL_RenderPresent(renderer_.get());
 }
 
-// Darkens the lower part of every source line, as the gaps between a
-// CRT's beam lines; only where lines are at least 3 dots tall.
+// The scanline gaps drawn over the picture as translucent black.
 void MonitorWindow::draw_scanlines(const DisplayLayout& layout) {
     const Rect& t = layout.target;
-    if (t.h < 3 * shown_.height) return;
-    std::vector<SDL_Rect> gaps(shown_.height);
-    for (int line = 0; line < shown_.height; ++line) {
-        const int top = t.y + line * t.h / shown_.height;
-        const int bottom = t.y + (line + 1) * t.h / shown_.height;
-        const int gap = std::max(1, (bottom - top) / 3);
-        gaps[line] = SDL_Rect{t.x, bottom - gap, t.w, gap};
+    std::vector<SDL_Rect> rects;
+    for (const ScanlineGap& gap : scanline_gaps(t, shown_.height)) {
+        rects.push_back(SDL_Rect{t.x, t.y + gap.top, t.w, gap.height});
     }
+    if (rects.empty()) return;
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 110);
-    SDL_RenderFillRects(renderer_.get(), gaps.data(), shown_.height);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, kScanlineShade);
+    SDL_RenderFillRects(renderer_.get(), rects.data(), static_cast<int>(rects.size()));
 }
 
 }  // namespace vga

@@ -1,11 +1,13 @@
 // The monitor's SDL window: shows one ScreenPicture at a time with sharp
 // scaling (display_layout.h), optional scanlines, fullscreen on demand.
-// A GPU renderer scales in two texture passes; SDL's software renderer (no
-// OpenGL needed) gets the picture scaled on the CPU by SharpScaler.
+// A GPU renderer scales in two texture passes; without one (no OpenGL
+// needed) SharpScaler scales on the CPU straight into the window's surface.
 #pragma once
 
 #include <SDL.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +34,8 @@ class MonitorWindow {
     MonitorWindow(const MonitorWindow&) = delete;
     MonitorWindow& operator=(const MonitorWindow&) = delete;
 
-    void show(const ScreenPicture& picture);  // uploads and presents
-    void redraw();                            // presents the last picture again
+    void show(const Frame& frame);  // uploads and presents
+    void redraw();                  // presents the last picture again
     void toggle_fullscreen();
     void set_title(const std::string& title);
     std::string renderer_name() const;
@@ -46,9 +48,12 @@ class MonitorWindow {
     using Texture = std::unique_ptr<SDL_Texture, Deleter<SDL_Texture, SDL_DestroyTexture>>;
 
     void create_renderer();
+    void show_picture(ScreenPicture picture);
     void draw_scanlines(const DisplayLayout& layout);
     SDL_Texture* gpu_scaled(const DisplayLayout& layout);
     SDL_Texture* cpu_scaled(const DisplayLayout& layout);
+    SharpScaler& scaler_for(const DisplayLayout& layout, bool scanlines);
+    void draw_on_surface(bool whole);
 
     WindowOptions options_;
     std::unique_ptr<SDL_Window, Deleter<SDL_Window, SDL_DestroyWindow>> window_;
@@ -59,9 +64,15 @@ class MonitorWindow {
     Texture picture_;
     Texture enlarged_;
     int enlarged_w_ = 0, enlarged_h_ = 0;
-    // CPU: the scaled picture at its final size.
+    // CPU: the scaled picture at its final size, in a texture of a renderer
+    // without targets, else (direct_) in the window's surface.
     std::optional<SharpScaler> scaler_;
     Texture scaled_;
+    bool direct_ = false;
+    std::optional<IndexedImage> indexed_;  // direct_: the graphics frame shown
+    std::array<std::uint32_t, 256> palette_{};
+    const SDL_Surface* drawn_surface_ = nullptr;  // where the black around the picture stands
+    Rect drawn_target_;
 };
 
 }  // namespace vga

@@ -1,5 +1,7 @@
 #include "sharp_scaler.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,65 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     const std::uint32_t red_blue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
     const std::uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
     return (red_blue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+// Four dots' bytes at a time, widened to 16 bits: the same sums as mix()
+// byte by byte, for whole rows.
+typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+typedef std::uint16_t Wide __attribute__((vector_size(32)));
+typedef std::uint32_t Dots4 __attribute__((vector_size(16)));
+
+Bytes mix4(Bytes a, Bytes b, std::uint16_t keep, std::uint16_t weight) {
+    const Wide sum =
+        __builtin_convertvector(a, Wide) * keep + __builtin_convertvector(b, Wide) * weight;
+    return __builtin_convertvector(sum >> 8, Bytes);
+}
+
+// out = a mixed with b (weight in 256ths of b), `width` dots; b may be
+// null for black.  The rows' dots are XRGB with X = 0, which stays 0.
+void mix_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+             std::uint32_t* out, int width) {
+    const auto keep = static_cast<std::uint16_t>(256 - weight);
+    const auto w = static_cast<std::uint16_t>(weight);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        Bytes va, vb{};
+        std::memcpy(&va, a + x, sizeof va);
+        if (b) std::memcpy(&vb, b + x, sizeof vb);
+        const Bytes mixed = mix4(va, vb, keep, w);
+        std::memcpy(out + x, &mixed, sizeof mixed);
+    }
+    for (; x < width; ++x) out[x] = mix(a[x], b ? b[x] : 0, weight);
+}
+
+// `count` pixels of `line`, each `factor` times, into `row`, which has room
+// for 3 dots more: four dots a store, the next pixel's stores overwriting
+// any beyond `factor`.
+void replicate(const std::uint32_t* line, std::uint32_t* row, int count, int factor) {
+    if (factor <= 4) {
+        for (int x = 0; x < count; ++x, row += factor) {
+            const Dots4 dots = Dots4{} + line[x];
+            std::memcpy(row, &dots, sizeof dots);
+        }
+        return;
+    }
+    for (int x = 0; x < count; ++x, row += factor) {
+        const Dots4 dots = Dots4{} + line[x];
+        for (int j = 0; j < factor; j += 4) std::memcpy(row + j, &dots, sizeof dots);
+    }
+}
+
+// Copies a finished row out with stores that bypass the cache: the
+// surface is read next by the display, not by us, and a frame of it is
+// larger than the cache.  Aligned 16-byte stores, plain ones at the ends.
+void stream_row(const std::uint32_t* from, std::uint32_t* to, int width) {
+    int x = 0;
+    for (; x < width && reinterpret_cast<std::uintptr_t>(to + x) % 16 != 0; ++x) to[x] = from[x];
+    for (; x + 4 <= width; x += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+    }
+    for (; x < width; ++x) to[x] = from[x];
 }
 
 }  // namespace
@@ -35,35 +96,69 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int target, int enlarged, int pi
     return result;
 }
 
-SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h)
+SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h, bool scanlines)
     : layout_(layout),
       picture_w_(picture_w),
       picture_h_(picture_h),
+      scanlines_(scanlines),
       columns_(taps(layout.target.w, layout.nearest_w, picture_w)),
       rows_(taps(layout.target.h, layout.nearest_h, picture_h)),
-      widened_(static_cast<std::size_t>(picture_h) * layout.target.w) {}
+      shaded_(layout.target.h, false),
+      line_(picture_w),
+      wide_(layout.target.w + 4),
+      looked_up_(static_cast<std::size_t>(picture_w) * picture_h) {
+    if (!scanlines) return;
+    for (const ScanlineGap& gap : scanline_gaps(layout.target, picture_h)) {
+        std::fill_n(shaded_.begin() + gap.top, gap.height, true);
+    }
+}
 
+// Row by row: a target row is its source row (or the mix of two) and its
+// shading at the picture's width, scaled across into wide_ and copied out;
+// a row like the one above it is another copy of wide_.
 void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch) {
     const int width = layout_.target.w;
-    for (int y = 0; y < picture_h_; ++y) {
-        const std::uint32_t* in = picture + y * picture_w_;
-        std::uint32_t* wide = &widened_[static_cast<std::size_t>(y) * width];
-        for (int x = 0; x < width; ++x) {
-            const Tap& t = columns_[x];
-            wide[x] = t.weight == 0 ? in[t.first] : mix(in[t.first], in[t.second], t.weight);
-        }
-    }
     for (int y = 0; y < layout_.target.h; ++y) {
         const Tap& t = rows_[y];
-        const std::uint32_t* first = &widened_[static_cast<std::size_t>(t.first) * width];
-        std::uint32_t* row = out + static_cast<std::size_t>(y) * out_pitch;
-        if (t.weight == 0) {
-            std::memcpy(row, first, width * sizeof *row);
-            continue;
+        const bool as_above = y > 0 && t.first == rows_[y - 1].first &&
+                              t.second == rows_[y - 1].second && t.weight == rows_[y - 1].weight &&
+                              shaded_[y] == shaded_[y - 1];
+        if (!as_above) {
+            const std::uint32_t* line = picture + static_cast<std::size_t>(t.first) * picture_w_;
+            if (t.weight != 0) {
+                mix_row(line, picture + static_cast<std::size_t>(t.second) * picture_w_, t.weight,
+                        line_.data(), picture_w_);
+                line = line_.data();
+            }
+            if (shaded_[y]) {
+                mix_row(line, nullptr, kScanlineShade, line_.data(), picture_w_);
+                line = line_.data();
+            }
+            across(line);
         }
-        const std::uint32_t* second = &widened_[static_cast<std::size_t>(t.second) * width];
-        for (int x = 0; x < width; ++x) row[x] = mix(first[x], second[x], t.weight);
+        stream_row(wide_.data(), out + static_cast<std::size_t>(y) * out_pitch, width);
     }
+    _mm_sfence();
+}
+
+void SharpScaler::scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
+                        std::uint32_t* out, int out_pitch) {
+    for (std::size_t i = 0; i < looked_up_.size(); ++i) looked_up_[i] = palette[index[i]];
+    scale(looked_up_.data(), out, out_pitch);
+}
+
+void SharpScaler::across(const std::uint32_t* line) {
+    const int width = layout_.target.w;
+    std::uint32_t* row = wide_.data();
+    if (width != layout_.nearest_w) {
+        for (int x = 0; x < width; ++x) {
+            const Tap& t = columns_[x];
+            row[x] = t.weight == 0 ? line[t.first] : mix(line[t.first], line[t.second], t.weight);
+        }
+        return;
+    }
+    // Whole factors: every pixel is copies.
+    replicate(line, row, picture_w_, width / picture_w_);
 }
 
 }  // namespace vga

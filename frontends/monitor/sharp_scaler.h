@@ -1,9 +1,12 @@
 // Sharp scaling on the CPU, for renderers without a GPU: the picture
 // enlarged by whole factors (nearest neighbour), then the remaining fraction
-// smoothed linearly, computed in one pass from precomputed taps.  Only dots
+// smoothed linearly (down, then across), in one pass from precomputed taps.  Only dots
 // at the border of two enlarged pixels mix colours; all others are copies.
+// With scanlines, the rows of the gaps (display_layout.h) come out darkened
+// in the same pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -13,15 +16,19 @@ namespace vga {
 
 class SharpScaler {
   public:
-    SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h);
+    SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h, bool scanlines = false);
 
     // `picture` is picture_w x picture_h XRGB; writes target.w x target.h
     // dots to `out`, rows `out_pitch` dots apart.
     void scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch);
+    // The same from palette entries, looked up on the way.
+    void scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
+               std::uint32_t* out, int out_pitch);
 
     const DisplayLayout& layout() const { return layout_; }
     int picture_w() const { return picture_w_; }
     int picture_h() const { return picture_h_; }
+    bool scanlines() const { return scanlines_; }
 
   private:
     struct Tap {
@@ -29,11 +36,17 @@ class SharpScaler {
         std::uint32_t weight;  // of `second`, in 256ths; 0: a plain copy of `first`
     };
     static std::vector<Tap> taps(int target, int enlarged, int picture);
+    // One row at the picture's width scaled across into wide_.
+    void across(const std::uint32_t* line);
 
     DisplayLayout layout_;
     int picture_w_, picture_h_;
+    bool scanlines_;
     std::vector<Tap> columns_, rows_;
-    std::vector<std::uint32_t> widened_;  // every source row scaled across
+    std::vector<bool> shaded_;              // target rows in a scanline gap
+    std::vector<std::uint32_t> line_;       // a mixed or shaded row, at the picture's width
+    std::vector<std::uint32_t> wide_;       // a target row, with room for 4-dot stores
+    std::vector<std::uint32_t> looked_up_;  // palette entries as XRGB
 };
 
 }  // namespace vga

@@ -27,7 +27,7 @@ void png_fail(png_structp png, png_const_charp message) {
 void png_warn(png_structp, png_const_charp) {}
 
 // Plain C-style so that libpng's longjmp skips no destructors.
-bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
+bool encode(std::FILE* out, const IndexedImage& image, int zlib_level, PngError* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_fail, png_warn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -40,7 +40,7 @@ bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
         return false;
     }
     png_init_io(png, out);
-    png_set_compression_level(png, 6);
+    png_set_compression_level(png, zlib_level);
     png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
@@ -59,11 +59,11 @@ bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
 
 }  // namespace
 
-void write_png(const std::filesystem::path& path, const IndexedImage& image) {
+void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level) {
     OutputFile file(path);
     PngError error;
     errno = 0;
-    if (!encode(file.stream(), image, &error)) {
+    if (!encode(file.stream(), image, zlib_level, &error)) {
         // A failed write leaves its reason in errno; libpng's own faults only in the message.
         if (errno != 0) throw FileError(path, "cannot write", errno);
         throw FileError(path, std::string("cannot write: ") + error.message);

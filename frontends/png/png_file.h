@@ -11,7 +11,8 @@ namespace vga {
 
 // Writes through OutputFile: a failed write leaves no partial file, and a
 // device, FIFO or "-" (standard output) is written directly.  Throws
-// FileError (a std::runtime_error) naming the file.
-void write_png(const std::filesystem::path& path, const IndexedImage& image);
+// FileError (a std::runtime_error) naming the file.  `zlib_level` trades
+// time for size (1 fastest, 9 smallest).
+void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level = 6);
 
 }  // namespace vga

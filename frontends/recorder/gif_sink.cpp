@@ -23,6 +23,56 @@ bool same_picture(const IndexedImage& a, const IndexedImage& b) {
     return a.index == b.index && a.rgb == b.rgb;
 }
 
+int append_bytes(GifFileType* gif, const unsigned char* bytes, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + size);
+    return size;
+}
+
+// One image of the animation as the file holds it (its delay, then the
+// image with its own colour table and LZW-compressed pixels), compressed
+// by a giflib handle of its own into memory: what it writes after the
+// screen descriptor and before the trailer.  Runs on a pool thread.
+std::vector<unsigned char> image_bytes(const IndexedImage& image, unsigned slots,
+                                       const std::filesystem::path& target) {
+    std::vector<unsigned char> bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, append_bytes, &error);
+    if (!gif) throw FileError(target, std::string("cannot write: ") + GifErrorString(error));
+    EGifSetGifVersion(gif, true);
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = static_cast<int>(slots) * kCentisecondsPerSlot;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    std::array<GifColorType, 256> colours;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = {image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]};
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    bool ok = map && EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, nullptr) != GIF_ERROR;
+    const std::size_t start = bytes.size();
+    ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
+         EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, map) != GIF_ERROR;
+    GifFreeMapObject(map);
+    // giflib wants writable rows although it only reads them.
+    std::array<GifPixelType, kWidth> row;
+    for (int y = 0; ok && y < kHeight; ++y) {
+        std::copy_n(image.index.begin() + y * kWidth, kWidth, row.begin());
+        ok = EGifPutLine(gif, row.data(), kWidth) != GIF_ERROR;
+    }
+    const int failure = ok ? 0 : gif->Error;
+    const std::size_t end = bytes.size();
+    EGifCloseFile(gif, &error);  // its trailer is not part of the image
+    if (!ok) {
+        throw FileError(target,
+                        std::string("cannot write: ") +
+                            (map ? GifErrorString(failure) : "out of memory for a colour table"));
+    }
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(start),
+            bytes.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
 }  // namespace
 
 std::uint64_t gif_slot(std::uint64_t index) {
@@ -90,37 +140,24 @@ void GifSink::finish() {
     // The picture the run ended on is shown even when its slot was taken.
     if (dropped_last_) keep(*dropped_last_);
     if (pending_) write_pending();
+    images_.drain([this](const std::vector<unsigned char>& bytes) { write_image(bytes); });
     int error = 0;
     if (EGifCloseFile(gif_.release(), &error) == GIF_ERROR) fail(error);
     out_.commit();
 }
 
+// The image goes to a pool thread; its bytes reach the file in order.
 void GifSink::write_pending() {
-    const IndexedImage& image = *pending_;
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = static_cast<int>(pending_slots_) * kCentisecondsPerSlot;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-
-    std::array<GifColorType, 256> colours;
-    for (int i = 0; i < 256; ++i)
-        colours[i] = {image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]};
-    ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    if (!map) throw FileError(target_, "out of memory for a colour table");
-    const bool ok =
-        EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
-        EGifPutImageDesc(gif_.get(), 0, 0, kWidth, kHeight, false, map) != GIF_ERROR;
-    GifFreeMapObject(map);
-    if (!ok) fail(gif_->Error);
-    // giflib wants writable rows although it only reads them.
-    std::array<GifPixelType, kWidth> row;
-    for (int y = 0; y < kHeight; ++y) {
-        std::copy_n(image.index.begin() + y * kWidth, kWidth, row.begin());
-        if (EGifPutLine(gif_.get(), row.data(), kWidth) == GIF_ERROR) fail(gif_->Error);
-    }
+    images_.push([image = std::move(*pending_), slots = pending_slots_,
+                  target = target_] { return image_bytes(image, slots, target); },
+                 [this](const std::vector<unsigned char>& bytes) { write_image(bytes); });
     pending_.reset();
+}
+
+void GifSink::write_image(const std::vector<unsigned char>& bytes) {
+    if (write_bytes(gif_.get(), bytes.data(), static_cast<int>(bytes.size())) !=
+        static_cast<int>(bytes.size()))
+        fail(E_GIF_ERR_WRITE_FAILED);
 }
 
 void GifSink::fail(int error) const {

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "encode_pool.h"
 #include "frame.h"
 #include "frame_sink.h"
 #include "output_file.h"
@@ -24,6 +26,9 @@ namespace vga {
 // begins; a frame is kept when its slot differs from its predecessor's.
 std::uint64_t gif_slot(std::uint64_t index);
 
+// Images waiting for, or in, compression: enough to keep every thread busy.
+inline constexpr std::size_t kGifImagesInFlight = 16;
+
 class GifSink : public FrameSink {
   public:
     explicit GifSink(const std::filesystem::path& target);
@@ -34,6 +39,7 @@ class GifSink : public FrameSink {
   private:
     void keep(const Frame& frame);
     void write_pending();
+    void write_image(const std::vector<unsigned char>& bytes);
     [[noreturn]] void fail(int error) const;
     static int write_bytes(GifFileType* gif, const unsigned char* bytes, int size);
 
@@ -49,6 +55,10 @@ class GifSink : public FrameSink {
     std::optional<IndexedImage> pending_;  // kept, waiting for its delay
     unsigned pending_slots_ = 0;           // 2 cs slots it covers so far
     std::optional<Frame> dropped_last_;    // the latest frame, when it was dropped
+    // Last, so that they go first: compression threads, and the images'
+    // bytes still to come.
+    EncodePool pool_;
+    InOrder<std::vector<unsigned char>> images_{pool_, kGifImagesInFlight};
 };
 
 }  // namespace vga

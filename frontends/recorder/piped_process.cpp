@@ -49,6 +49,9 @@ PipedProcess::PipedProcess(const std::vector<std::string>& argv) : name_(argv.at
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot create a pipe for " + name_ + ": " +
                                  describe_errno(errno));
+    // Several frames a wake-up rather than a third of one: a larger pipe
+    // where the system allows it (the default stays otherwise).
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     error_file_ = memfd_create("encoder-errors", MFD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

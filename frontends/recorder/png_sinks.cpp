@@ -6,9 +6,18 @@
 
 namespace vga {
 
-void PngFolderSink::add(const Frame& frame) { write_png(folder_.claim(++count_), render(frame)); }
+// Names are claimed here, in order; the frames are compressed and written
+// on the pool's threads.
+void PngFolderSink::add(const Frame& frame) {
+    written_.push([path = folder_.claim(++count_),
+                   image = render(frame)] { write_png(path, image, kFolderPngLevel); },
+                  [] {});
+}
 
-void PngFolderSink::finish() { folder_.finish(count_); }
+void PngFolderSink::finish() {
+    written_.drain([] {});
+    folder_.finish(count_);
+}
 
 void LastPngSink::add(const Frame& frame) {
     last_ = frame;

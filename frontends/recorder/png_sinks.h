@@ -4,10 +4,16 @@
 
 #include <filesystem>
 
+#include "encode_pool.h"
 #include "frame_folder.h"
 #include "frame_sink.h"
 
 namespace vga {
+
+// A folder's frames are compressed for speed (zlib level 1: a quarter the
+// time of the default, files about a quarter larger), a few at a time.
+inline constexpr int kFolderPngLevel = 1;
+inline constexpr std::size_t kPngFramesInFlight = 16;
 
 class PngFolderSink : public FrameSink {
   public:
@@ -20,6 +26,9 @@ class PngFolderSink : public FrameSink {
   private:
     FrameFolder folder_;
     std::uint64_t count_ = 0;
+    // Last, so that they go first: the threads, and the frames in flight.
+    EncodePool pool_;
+    InOrder<void> written_{pool_, kPngFramesInFlight};
 };
 
 class LastPngSink : public FrameSink {

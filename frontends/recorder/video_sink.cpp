@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,16 +20,25 @@ struct VideoFormat {
 // 5x6 nearest-neighbour: 320x200 becomes 1600x1200, square pixels at 4:3.
 const char* const kSharpScale = "scale=1600:1200:flags=neighbor,format=yuv420p";
 
+// Settings for speed at sharp pixels.  H.264: x264's fastest preset, which
+// also leaves out the deblocking filter that would soften the pixels' edges,
+// with CABAC back for a third smaller files; four threads keep its frames in
+// flight, and so its memory, small.  VP9: the real-time mode at its fastest,
+// rows and tile columns in parallel.  FFV1 and UtVideo: slices coded in
+// parallel.
 const std::array<VideoFormat, 4>& formats() {
     static const std::array<VideoFormat, 4> table{{
         {".mp4",
-         {"-vf", kSharpScale, "-c:v", "libx264", "-preset", "medium", "-crf", "18",
-          "-video_track_timescale", "70086", "-movflags", "+faststart"}},
+         {"-vf", kSharpScale, "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1",
+          "-crf", "18", "-threads", "4", "-video_track_timescale", "70086", "-movflags",
+          "+faststart"}},
         {".webm",
-         {"-vf", kSharpScale, "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
-          "-cpu-used", "4", "-row-mt", "1"}},
-        {".mkv", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-aspect", "4:3"}},
-        {".avi", {"-c:v", "utvideo", "-pix_fmt", "gbrp", "-aspect", "4:3"}},
+         {"-vf", kSharpScale, "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
+          "realtime", "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4"}},
+        {".mkv",
+         {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-thread_type", "slice",
+          "-pix_fmt", "bgr0", "-aspect", "4:3"}},
+        {".avi", {"-c:v", "utvideo", "-threads", "4", "-pix_fmt", "gbrp", "-aspect", "4:3"}},
     }};
     return table;
 }
@@ -60,19 +71,27 @@ VideoSink::VideoSink(const std::filesystem::path& target) : target_(target), out
     }
 }
 
+// The frame goes to the sink's one thread, which turns it into RGB and
+// feeds ffmpeg, frames in order, while the show goes on.
 void VideoSink::add(const Frame& frame) {
-    const IndexedImage image = render(frame);
-    std::array<unsigned char, kPixelBytes * 3> rgb;
-    for (int i = 0; i < kPixelBytes; ++i)
-        std::copy_n(&image.rgb[3 * image.index[i]], 3, &rgb[3 * i]);
+    fed_.push([this, image = render(frame)] { feed(image); }, [] {});
+}
+
+// Each pixel's colour as one 4-byte store, the next pixel's overwriting
+// the fourth byte (rgb_ has a byte to spare past the last).
+void VideoSink::feed(const IndexedImage& image) {
+    std::array<std::uint32_t, 256> colours;
+    for (int i = 0; i < 256; ++i) std::memcpy(&colours[i], &image.rgb[3 * i], 3);
+    for (int i = 0; i < kPixelBytes; ++i) std::memcpy(&rgb_[3 * i], &colours[image.index[i]], 4);
     try {
-        ffmpeg_->write(rgb);
+        ffmpeg_->write(std::span(rgb_.data(), kPixelBytes * 3));
     } catch (const std::runtime_error&) {
         fail("ffmpeg stopped");
     }
 }
 
 void VideoSink::finish() {
+    fed_.drain([] {});
     if (ffmpeg_->finish() != 0) fail("ffmpeg failed");
     // What ffmpeg said although it succeeded is passed on.
     if (!ffmpeg_->errors().empty()) std::fputs(ffmpeg_->errors().c_str(), stderr);

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "encode_pool.h"
 #include "frame_sink.h"
 #include "output_file.h"
 #include "piped_process.h"
@@ -16,6 +18,8 @@ namespace vga {
 
 // True for the endings VideoSink writes (".mp4", ".webm", ".mkv", ".avi").
 bool is_video_ending(std::string_view ending);
+
+inline constexpr std::size_t kVideoFramesInFlight = 8;
 
 class VideoSink : public FrameSink {
   public:
@@ -26,11 +30,17 @@ class VideoSink : public FrameSink {
     void finish() override;
 
   private:
+    void feed(const IndexedImage& image);
     [[noreturn]] void fail(const std::string& what);
 
     std::filesystem::path target_;
     OutputFile out_;  // ffmpeg writes the temporary file; it is renamed when whole
     std::unique_ptr<PipedProcess> ffmpeg_;
+    std::vector<unsigned char> rgb_ = std::vector<unsigned char>(kPixelBytes * 3 + 1);
+    // Last, so that they go first: the thread that feeds ffmpeg (one, for
+    // the frames' order), and the frames waiting for it.
+    EncodePool pool_{1};
+    InOrder<void> fed_{pool_, kVideoFramesInFlight};
 };
 
 }  // namespace vga

@@ -2,27 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vga {
 namespace {
 
 std::vector<std::uint32_t> scaled(const std::vector<std::uint32_t>& picture, int picture_w,
-                                  int picture_h, int window_w, int window_h) {
+                                  int picture_h, int window_w, int window_h,
+                                  bool scanlines = false) {
     const DisplayLayout layout = fit(window_w, window_h, picture_w, picture_h, Aspect::FourThree);
-    SharpScaler scaler(layout, picture_w, picture_h);
+    SharpScaler scaler(layout, picture_w, picture_h, scanlines);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(layout.target.w) * layout.target.h);
     scaler.scale(picture.data(), out.data(), layout.target.w);
     return out;
 }
 
-TEST(SharpScaler, WholeFactorsAreExactBlocks) {
+// Every whole factor from 1 up: exact blocks, and nothing written beyond a
+// row into what lies right of the target.
+TEST(SharpScaler, WholeFactorsAreExactBlocksWithinTheirRows) {
     std::vector<std::uint32_t> picture(320 * 200);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
-    const auto out = scaled(picture, 320, 200, 1600, 1200);
-    for (int y = 0; y < 1200; ++y)
-        for (int x = 0; x < 1600; ++x)
-            ASSERT_EQ(out[y * 1600 + x], picture[(y / 6) * 320 + x / 5]) << x << "," << y;
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        const int w = 320 * k, h = 200 * k, pitch = w + 5;
+        const DisplayLayout layout = fit(w, h, 320, 200, Aspect::Square);
+        ASSERT_TRUE(layout.exact());
+        SharpScaler scaler(layout, 320, 200);
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0xABCDEF);
+        scaler.scale(picture.data(), out.data(), pitch);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(out[y * pitch + x], picture[(y / k) * 320 + x / k]) << x << "," << y;
+            for (int x = w; x < pitch; ++x)
+                ASSERT_EQ(out[y * pitch + x], 0xABCDEFu) << x << "," << y;
+        }
+    }
 }
 
 TEST(SharpScaler, OnlyTheFractionIsSmoothedAndOnlyBetweenNeighbours) {
@@ -54,6 +71,32 @@ TEST(SharpScaler, OnlyTheFractionIsSmoothedAndOnlyBetweenNeighbours) {
     }
     ASSERT_EQ(runs.size(), 200u);
     for (int length : runs) EXPECT_GE(length, 3);
+}
+
+// Scanlines darken exactly the gap rows, each dot's channels to 146/256 of
+// what the plain scaling gives, in windows with and without smoothing.
+TEST(SharpScaler, ScanlinesDarkenOnlyTheGapRows) {
+    std::vector<std::uint32_t> picture(320 * 200);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
+    auto darker = [](std::uint32_t dot) {
+        std::uint32_t out = 0;
+        for (int shift : {0, 8, 16}) out |= (((dot >> shift) & 0xFF) * 146 >> 8) << shift;
+        return out;
+    };
+    for (const auto& [w, h] : {std::pair{1600, 1200}, std::pair{960, 720}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const auto plain = scaled(picture, 320, 200, w, h);
+        const auto crt = scaled(picture, 320, 200, w, h, true);
+        std::vector<bool> gap_row(h, false);
+        for (const ScanlineGap& gap : scanline_gaps(Rect{0, 0, w, h}, 200))
+            for (int y = gap.top; y < gap.top + gap.height; ++y) gap_row[y] = true;
+        EXPECT_EQ(std::count(gap_row.begin(), gap_row.end(), true), h / 600 * 200);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t dot = plain[y * w + x];
+                ASSERT_EQ(crt[y * w + x], gap_row[y] ? darker(dot) : dot) << x << "," << y;
+            }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// The fire step many targets at a time, for a vector of N 16-bit lanes;
+// each instruction set's file instantiates it under its own target flags.
+//
+// Target p becomes y[p] = max(0, y[p-1] + S[p] - 8) >> 3, where S[p] is
+// the sum of its seven old cells (p, p+1, p+319, p+321, p+639, p+640,
+// p+641).  Those cells all lie at or after p, so no S depends on a new
+// value: a block's sums are taken as vectors before it is written.  Only
+// the chain through y is serial, and the chain forgets where it started
+// (the map shrinks a difference eightfold per target), so a vector holds
+// the targets t, t+2, ..., t+2N-2 of a block, the next the odd ones, and
+// both run together from a guess a few targets back.  Comparing the left
+// neighbours the run-in used with the true ones checks every lane at once;
+// where one disagrees, the block is run again from the true ones, each
+// round making at least one more lane exact, until they agree.  The result
+// is exact whatever the guess: it only decides how often rounds repeat.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace fire_lanes {
+
+inline constexpr int kRow = 320;
+inline constexpr int kTargets = 204 * kRow + 1;  // -1 up to the last cell of row 203
+inline constexpr int kRunIn = 4;                 // targets run from the guess before a block
+
+// Lane i of the result is lane i-k of `v`, the lanes before lane k being
+// the last k of `before`.
+template <int k, typename Vec, std::size_t... I>
+inline Vec shuffle_in(Vec before, Vec v, std::index_sequence<I...>) {
+    return __builtin_shufflevector(before, v, (sizeof(Vec) / 2 - k + I)...);
+}
+template <int k, typename Vec>
+inline Vec shuffle_in(Vec before, Vec v) {
+    return shuffle_in<k>(before, v, std::make_index_sequence<sizeof(Vec) / 2>());
+}
+
+// Isa gives the vector type (N lanes of std::uint16_t) and the operations
+// plain vector arithmetic does not compile well everywhere: `less8` (x - 8,
+// at least 0), `same` (every lane equal), `pair_sum` (low byte plus high
+// byte of each lane), and where the generic shuffle is slow, `shift_in<k>`
+// (as shuffle_in).
+template <typename Isa>
+struct Lanes {
+    using Vec = typename Isa::Vec;
+    static constexpr int N = sizeof(Vec) / 2;
+
+    template <int k>
+    static Vec shift_in(Vec before, Vec v) {
+        if constexpr (requires { Isa::template shift_in<k>(before, v); }) {
+            return Isa::template shift_in<k>(before, v);
+        } else {
+            return shuffle_in<k>(before, v);
+        }
+    }
+    static constexpr int kBlock = 2 * N;  // targets a block holds
+    static constexpr int kLast =
+        (kTargets - 1 - 642) / kBlock * kBlock;  // vector targets 0..kLast-1
+
+    static Vec load(const void* at) {
+        Vec v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+
+    static Vec splat(std::uint16_t x) { return Vec{} + x; }
+
+    // A guess at a target's value from a sum near it: near the chain's
+    // fixed point, where y = (y + S - 8) / 8.
+    static Vec guess(Vec s) { return s >> 3; }
+
+    // One target of the chain in every lane.
+    static Vec advance(Vec y, Vec s) { return Isa::less8(y + s) >> 3; }
+
+    // S for the N targets a, a+2, ...: each 16-bit load holds the cell at
+    // an even distance (low byte) and the one after it (high byte).
+    static Vec sums(const std::uint8_t* a) {
+        return Isa::pair_sum(load(a)) + (load(a + 318) >> 8) + (load(a + 320) >> 8) +
+               (load(a + 638) >> 8) + Isa::pair_sum(load(a + 640));
+    }
+
+    // The chain from k pairs of targets back to the block's first: `y` is
+    // the guess for the target before those, e and o the block's sums and
+    // pe and po the block before's.
+    template <int k>
+    static Vec run_in(Vec y, Vec pe, Vec e, Vec po, Vec o) {
+        if constexpr (k == 0) {
+            return y;
+        } else {
+            y = advance(advance(y, shift_in<k>(pe, e)), shift_in<k>(po, o));
+            return run_in<k - 1>(y, pe, e, po, o);
+        }
+    }
+
+    // The targets 0 to kLast-1 of the buffer `b`; `left` is y[-1].
+    // Returns y[kLast-1].
+    static std::uint16_t step(std::uint8_t* b, std::uint16_t left) {
+        Vec truth = splat(left);  // its last lane is the target before the block
+        Vec pe{}, po{};           // the sums of the block before (none: they only seed guesses)
+        for (int t = 0; t < kLast; t += kBlock) {
+            const Vec e = sums(b + t), o = sums(b + t + 1);
+            // The left neighbours of the even targets, as the run-in has them.
+            Vec left = run_in<kRunIn / 2>(guess(shift_in<kRunIn / 2>(pe, e)), pe, e, po, o);
+            Vec ye = advance(left, e), yo = advance(ye, o);
+            for (;;) {
+                const Vec true_left = shift_in<1>(truth, yo);
+                if (Isa::same(true_left, left)) break;
+                left = true_left;
+                ye = advance(left, e);
+                yo = advance(ye, o);
+            }
+            const Vec bytes = ye | yo << 8;
+            std::memcpy(b + t, &bytes, sizeof bytes);
+            truth = yo;
+            pe = e;
+            po = o;
+        }
+        return truth[N - 1];
+    }
+};
+
+// The whole step over FireBuf-like `b`: target -1, the vector targets,
+// then the last few one at a time.
+template <typename Isa>
+inline void fire_step(std::uint8_t* b) {
+    int y = b[-2] + b[-1] + b[0] + b[318] + b[320] + b[638] + b[639] + b[640] - 8;
+    y = y < 0 ? 0 : y >> 3;
+    b[-1] = static_cast<std::uint8_t>(y);
+    y = Lanes<Isa>::step(b, static_cast<std::uint16_t>(y));
+    for (int p = Lanes<Isa>::kLast; p < kTargets - 1; ++p) {
+        const int x = y + b[p] + b[p + 1] + b[p + 319] + b[p + 321] + b[p + 639] + b[p + 640] +
+                      b[p + 641] - 8;
+        y = x < 0 ? 0 : x >> 3;
+        b[p] = static_cast<std::uint8_t>(y);
+    }
+}
+
+}  // namespace fire_lanes

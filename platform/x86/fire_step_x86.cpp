@@ -1,0 +1,83 @@
+// FireStep on x86-64: the plain step of the program's own source, the
+// baseline SSE2 lanes every x86-64 processor has, and AVX2 and AVX-512
+// where the processor has them, chosen once at the first step.
+#include <emmintrin.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fire.h"
+#include "fire_lanes.h"
+#include "fire_paths.h"
+
+// programs/emberout/fire.cpp, built under this name on this host.
+void PlainFireStep(void);
+
+namespace fire_paths {
+namespace {
+
+void plain_step(std::uint8_t* buf) {
+    UBYTE* const kept = FireBuf;
+    FireBuf = buf;
+    PlainFireStep();
+    FireBuf = kept;
+}
+
+// The baseline: SSE2 has no byte-pair sum, so the pair is added by hand.
+struct Sse2 {
+    typedef std::uint16_t Vec __attribute__((vector_size(16)));
+    static Vec less8(Vec x) { return Vec(_mm_subs_epu16(__m128i(x), _mm_set1_epi16(8))); }
+    static bool same(Vec a, Vec b) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(__m128i(a), __m128i(b))) == 0xffff;
+    }
+    static Vec pair_sum(Vec w) { return (w & 0xff) + (w >> 8); }
+    template <int k>
+    static Vec shift_in(Vec before, Vec v) {
+        return Vec(_mm_or_si128(_mm_slli_si128(__m128i(v), 2 * k),
+                                _mm_srli_si128(__m128i(before), 16 - 2 * k)));
+    }
+};
+
+void sse2_step(std::uint8_t* buf) { fire_lanes::fire_step<Sse2>(buf); }
+
+const Path* choose() {
+    const auto paths = all();
+    const Path* best = &paths.front();
+    for (const Path& path : paths) {
+        if (path.usable) best = &path;
+    }
+    const char* wanted = std::getenv("VGA_FIRE_PATH");
+    if (wanted == nullptr || *wanted == '\0') return best;
+    for (const Path& path : paths) {
+        if (std::strcmp(path.name, wanted) == 0 && path.usable) return &path;
+    }
+    std::fprintf(stderr, "VGA_FIRE_PATH=%s: not a fire step this processor runs (", wanted);
+    for (const Path& path : paths) {
+        if (path.usable)
+            std::fprintf(stderr, "%s%s", &path == &paths.front() ? "" : ", ", path.name);
+    }
+    std::fprintf(stderr, "); using %s\n", best->name);
+    return best;
+}
+
+}  // namespace
+
+std::span<const Path> all() {
+    static const Path paths[] = {
+        {"plain", plain_step, true},
+        {"sse2", sse2_step, true},
+        {"avx2", avx2_step, (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0)},
+        {"avx512", avx512_step, __builtin_cpu_supports("avx512bw") != 0},
+    };
+    return paths;
+}
+
+const Path& chosen() {
+    static const Path* const path = choose();
+    return *path;
+}
+
+}  // namespace fire_paths
+
+void FireStep(void) { fire_paths::chosen().step(FireBuf); }

@@ -1,0 +1,78 @@
+// The recorders' encoding threads: results in submission order whatever
+// order the jobs finish in, at most `limit` in flight, a job's exception
+// passed on, and a pool that can be dropped with work still queued.
+#include "encode_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace vga {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EncodePool, ResultsComeInSubmissionOrderWithAtMostLimitInFlight) {
+    EncodePool pool(4);
+    InOrder<int> results(pool, 3);
+    std::atomic<int> in_flight = 0, most = 0;
+    std::vector<int> taken;
+    auto take = [&](int value) {
+        taken.push_back(value);
+        --in_flight;
+    };
+    for (int i = 0; i < 40; ++i) {
+        ++in_flight;
+        most = std::max(most.load(), in_flight.load());
+        // Early jobs sleep longest, so later ones finish first.
+        results.push(
+            [i] {
+                std::this_thread::sleep_for(std::chrono::microseconds((40 - i) * 50));
+                return i;
+            },
+            take);
+    }
+    results.drain(take);
+    std::vector<int> expected(40);
+    for (int i = 0; i < 40; ++i) expected[i] = i;
+    EXPECT_EQ(taken, expected);
+    EXPECT_LE(most.load(), 4);  // the limit of 3 waiting plus the one being pushed
+}
+
+TEST(EncodePool, AJobsExceptionComesOutInItsTurn) {
+    EncodePool pool(2);
+    InOrder<void> results(pool, 8);
+    int taken = 0;
+    auto take = [&] { ++taken; };
+    results.push([] {}, take);
+    results.push([] { throw std::runtime_error("cannot write 000002.png"); }, take);
+    results.push([] {}, take);
+    try {
+        results.drain(take);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "cannot write 000002.png");
+    }
+    EXPECT_EQ(taken, 1);
+}
+
+TEST(EncodePool, DroppedWithJobsQueuedItWaitsOnlyForTheRunningOnes) {
+    std::atomic<int> ran = 0;
+    {
+        EncodePool pool(1);
+        for (int i = 0; i < 100; ++i) {
+            pool.submit([&ran] {
+                std::this_thread::sleep_for(5ms);
+                ++ran;
+            });
+        }
+    }
+    EXPECT_LT(ran.load(), 100);
+}
+
+}  // namespace
+}  // namespace vga

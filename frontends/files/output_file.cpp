@@ -57,7 +57,8 @@ void sync_folder(const std::filesystem::path& file) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
+OutputFile::OutputFile(std::filesystem::path target, Sync sync)
+    : target_(std::move(target)), sync_(sync) {
     if (target_ == "-") {
         writing_ = final_ = target_;
         replaces_ = false;
@@ -112,7 +113,8 @@ void OutputFile::write(const void* data, std::size_t size) {
 void OutputFile::commit() {
     if (stream_ && std::fflush(stream_) != 0) throw FileError(target_, "cannot write", errno);
     // Devices and FIFOs cannot be synced; for them the flush is the end.
-    if (::fsync(fd_) != 0 && (replaces_ || (errno != EINVAL && errno != EROFS)))
+    if (sync_ == Sync::OnCommit && ::fsync(fd_) != 0 &&
+        (replaces_ || (errno != EINVAL && errno != EROFS)))
         throw FileError(target_, "cannot write", errno);
     if (fd_ == STDOUT_FILENO) return;
     const int closed = stream_ ? std::fclose(stream_) : ::close(fd_);
@@ -125,7 +127,7 @@ void OutputFile::commit() {
         throw FileError(target_, "cannot replace", errno);
     writing_ = final_;
     temporary_ = false;
-    sync_folder(final_);
+    if (sync_ == Sync::OnCommit) sync_folder(final_);
 }
 
 void OutputFile::discard() noexcept {

@@ -2,20 +2,21 @@
 
 #include <png.h>
 #include <setjmp.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 namespace vga {
 namespace {
 
-// libpng reports errors by longjmp; the message is kept for the exception.
+// libpng reports errors by longjmp; the message is kept for the exception,
+// and a failed write keeps its errno.
 struct PngError {
     char message[200] = "";
+    std::FILE* out = nullptr;
+    int write_error = 0;
 };
 
 void png_fail(png_structp png, png_const_charp message) {
@@ -26,36 +27,14 @@ void png_fail(png_structp png, png_const_charp message) {
 
 void png_warn(png_structp, png_const_charp) {}
 
-// Temporary file beside the target, removed unless committed.
-class PendingFile {
-  public:
-    explicit PendingFile(const std::filesystem::path& target)
-        : target_(target), temp_(target.string() + ".partial-" + std::to_string(getpid())) {
-        file_ = std::fopen(temp_.c_str(), "wb");
-        if (!file_)
-            throw std::runtime_error("cannot write " + target.string() + ": " +
-                                     std::strerror(errno));
-    }
-    ~PendingFile() {
-        if (file_) std::fclose(file_);
-        if (!committed_) std::remove(temp_.c_str());
-    }
-    std::FILE* get() const { return file_; }
-    void commit() {
-        const bool flushed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!flushed || std::rename(temp_.c_str(), target_.c_str()) != 0)
-            throw std::runtime_error("cannot write " + target_.string() + ": " +
-                                     std::strerror(errno));
-        committed_ = true;
-    }
+void png_put(png_structp png, png_bytep bytes, png_size_t size) {
+    auto* error = static_cast<PngError*>(png_get_io_ptr(png));
+    if (std::fwrite(bytes, 1, size, error->out) == size) return;
+    error->write_error = errno;
+    png_error(png, std::strerror(errno));
+}
 
-  private:
-    std::filesystem::path target_;
-    std::filesystem::path temp_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
-};
+void png_flush(png_structp) {}
 
 // Plain C-style so that libpng's longjmp skips no destructors.
 bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
@@ -70,7 +49,8 @@ bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    error->out = out;
+    png_set_write_fn(png, error, png_put, png_flush);
     png_set_compression_level(png, 6);
     png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -90,11 +70,14 @@ bool encode(std::FILE* out, const IndexedImage& image, PngError* error) {
 
 }  // namespace
 
-void write_png(const std::filesystem::path& path, const IndexedImage& image) {
-    PendingFile file(path);
+void write_png(const std::filesystem::path& path, const IndexedImage& image,
+               OutputFile::Sync sync) {
+    OutputFile file(path, sync);
     PngError error;
-    if (!encode(file.get(), image, &error))
-        throw std::runtime_error("cannot write " + path.string() + ": " + error.message);
+    if (!encode(file.stream(), image, &error)) {
+        if (error.write_error) throw FileError(path, "cannot write", error.write_error);
+        throw FileError(path, std::string("cannot write: ") + error.message);
+    }
     file.commit();
 }
 

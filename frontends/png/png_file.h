@@ -6,11 +6,14 @@
 #include <filesystem>
 
 #include "frame.h"
+#include "output_file.h"
 
 namespace vga {
 
-// Writes through a temporary file in the same folder, so a failed write
-// leaves no partial file.  Throws std::runtime_error naming the file.
-void write_png(const std::filesystem::path& path, const IndexedImage& image);
+// Written as an OutputFile: through a temporary file in the same folder, so
+// a failed write leaves no partial file; a device or FIFO is written
+// directly, a link is followed.  Throws FileError naming the file.
+void write_png(const std::filesystem::path& path, const IndexedImage& image,
+               OutputFile::Sync sync = OutputFile::Sync::OnCommit);
 
 }  // namespace vga

@@ -6,7 +6,9 @@
 
 namespace vga {
 
-void PngFolderSink::add(const Frame& frame) { write_png(folder_.claim(++count_), render(frame)); }
+void PngFolderSink::add(const Frame& frame) {
+    write_png(folder_.claim(++count_), render(frame), OutputFile::Sync::Never);
+}
 
 void PngFolderSink::finish() { folder_.finish(count_); }
 

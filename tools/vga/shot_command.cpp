@@ -1,4 +1,5 @@
 // vga shot: the screen as it stands, as a paletted PNG.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -19,6 +20,8 @@ void add_shot_command(CLI::App& app, int& status) {
     add_adapter_option(*cmd, opt->adapter);
     cmd->add_option("file", opt->file, "the PNG file to write")->required();
     cmd->callback([opt, &status] {
+        // Past the file size limit the write fails with a reason to report.
+        std::signal(SIGXFSZ, SIG_IGN);
         AdapterFile adapter = AdapterFile::open(opt->adapter);
         write_png(opt->file, render(snapshot(adapter.state())));
         std::printf("%s\n", opt->file.c_str());

@@ -153,6 +153,10 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
         EXPECT_EQ(run.wait(), 128 + SIGKILL);
         EXPECT_TRUE(run.none_left_within(1s));
         EXPECT_FALSE(fs::exists(out_ / "x.gif")) << "a cut recording under its final name";
+        // A process gives up its memory (and so its environment) a moment
+        // before its files and locks.
+        for (int i = 0; i < 100 && adapter_.file().lock_held(Role::Driver); ++i)
+            std::this_thread::sleep_for(10ms);
         EXPECT_FALSE(adapter_.file().lock_held(Role::Driver));
     }
     // The frames the killed recording left are known as its own: a shorter

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "frame_stream.h"
@@ -169,14 +170,36 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
               (std::vector<std::string>{".vga-frames", "000001.png", "000002.png", "000003.png"}));
 }
 
-TEST_F(RunFaultsTest, AStoredRetraceTimeInTheFutureRestartsThePace) {
-    adapter_.state().clock = static_cast<std::uint8_t>(Clock::Paced);
-    // As after a reboot: the stored time lies an hour ahead of the clock.
-    adapter_.state().last_retrace_ns = monotonic_ns() + 3600'000'000'000;
-    MarkedProcess run({bin("vga").string(), "run", "--adapter", adapter_.path().string(), "--",
-                       bin("getpic").string(), picture_.string(), "3", "0", "0", "0"});
-    // Three retraces take 43 ms; waiting for the stored time would take an hour.
-    EXPECT_EQ(run.wait_for(2s), std::optional<int>(0)) << run.err();
+TEST_F(RunFaultsTest, StoredClockTimesFarFromNowRestartTheClock) {
+    constexpr std::int64_t kHour = 3600'000'000'000;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        Clock clock;
+        std::int64_t SharedState::*time;
+        std::int64_t value;  // relative to now unless kMin or kMax
+    } cases[] = {
+        // As after a reboot: the stored time lies an hour ahead of the clock.
+        {Clock::Paced, &SharedState::last_retrace_ns, kHour},
+        {Clock::Live, &SharedState::live_epoch_ns, kHour},
+        // Values no clock leaves, which must not overflow the arithmetic.
+        {Clock::Paced, &SharedState::last_retrace_ns, kMin},
+        {Clock::Paced, &SharedState::last_retrace_ns, kMax},
+        {Clock::Live, &SharedState::live_epoch_ns, kMin},
+        {Clock::Live, &SharedState::live_epoch_ns, kMax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(clock_name(c.clock)) + " " + std::to_string(c.value));
+        SharedState& s = adapter_.state();
+        s.clock = static_cast<std::uint8_t>(c.clock);
+        s.*c.time = c.value == kMin || c.value == kMax ? c.value : monotonic_ns() + c.value;
+        const std::uint64_t before = frame_count(s);
+        MarkedProcess run({bin("vga").string(), "run", "--adapter", adapter_.path().string(), "--",
+                           bin("getpic").string(), picture_.string(), "3", "0", "0", "0"});
+        // Three retraces take 43 ms; waiting for the stored time would take an hour.
+        EXPECT_EQ(run.wait_for(2s), std::optional<int>(0)) << run.err();
+        EXPECT_EQ(frame_count(s), before + 3);
+    }
 }
 
 }  // namespace

@@ -133,9 +133,11 @@ AdapterFile AdapterFile::open(const std::filesystem::path& path) {
         struct stat st {};
         if (fstat(fd, &st) != 0) throw fail(path, reason(errno));
         if (S_ISREG(st.st_mode) && st.st_size == 0) write_power_on(fd, path);
+        // Only a file can be replaced by one; a device or FIFO is never offered.
         if (std::string why = check_contents(fd); !why.empty())
-            throw fail(path,
-                       why + "; 'vga reset --force --adapter " + path.string() + "' replaces it");
+            throw fail(path, S_ISREG(st.st_mode) ? why + "; 'vga reset --force --adapter " +
+                                                       path.string() + "' replaces it"
+                                                 : why);
         ofd_lock(fd, kSetupLockByte, F_UNLCK, false);
         void* p = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p == MAP_FAILED) throw fail(path, reason(errno));

@@ -58,15 +58,18 @@ struct RunArgs {
 RunArgs parse(int argc, char** argv) {
     RunArgs args;
     int i = 0;
-    // "--name VALUE" or "--name=VALUE".
+    // "--name VALUE" or "--name=VALUE"; an empty value is none.
     auto value = [&](std::string_view word, std::string_view name) -> std::optional<std::string> {
-        if (word == name) {
-            if (i + 1 >= argc) throw Misuse("option '" + std::string(name) + "' needs a value");
-            return std::string(argv[++i]);
-        }
-        if (word.size() > name.size() && word.starts_with(name) && word[name.size()] == '=')
-            return std::string(word.substr(name.size() + 1));
-        return std::nullopt;
+        std::optional<std::string> found;
+        if (word == name && i + 1 < argc)
+            found = argv[++i];
+        else if (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=')
+            found = std::string(word.substr(name.size() + 1));
+        else if (word != name)
+            return std::nullopt;
+        if (!found || found->empty())
+            throw Misuse("option '" + std::string(name) + "' needs a value");
+        return found;
     };
     for (; i < argc; ++i) {
         const std::string_view word = argv[i];

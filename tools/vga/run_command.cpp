@@ -13,6 +13,7 @@
 
 #include "adapter_file.h"
 #include "commands.h"
+#include "forwarded_signals.h"
 #include "frame_sink.h"
 #include "progress_line.h"
 #include "record_run.h"
@@ -131,6 +132,10 @@ void refuse_adapter_target(const std::string& target, const AdapterFile& adapter
 }
 
 int run(const RunArgs& args) {
+    // From the sink's start on, a signal to end the run waits until the
+    // command can take it, or ends the run before the command starts; it
+    // is made first so that it goes last, after the temporary adapter.
+    std::optional<ForwardedSignals> held;
     std::optional<TempAdapterPath> temp;
     if (args.adapter.empty()) temp.emplace();
     AdapterFile adapter =
@@ -147,13 +152,15 @@ int run(const RunArgs& args) {
 
     std::unique_ptr<FrameSink> sink;
     if (!args.record.empty()) sink = make_sink(args.record);
+    held.emplace();
 
     std::optional<RunMonitor> monitor;
     if (args.window && !adapter.lock_held(Role::Monitor)) {
         monitor = RunMonitor::start(adapter, describe(args.command), std::chrono::seconds(5));
-        if (!monitor)
+        if (!monitor && !ForwardedSignals::pending())
             std::fprintf(stderr, "vga run: --window: no monitor window came up; running without\n");
     }
+    if (const int sig = ForwardedSignals::pending()) return 128 + sig;
 
     RunOptions options;
     options.argv = args.command;

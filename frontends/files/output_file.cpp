@@ -20,12 +20,20 @@ FileError::FileError(const std::filesystem::path& file, const std::string& what,
 
 namespace {
 
-// The file a symbolic link names, so that the link survives the rename.
+// The file a symbolic link names, so that the link survives the rename; a
+// link to a file not there yet names the file to make, as a write through
+// it would.
 std::filesystem::path follow_links(const std::filesystem::path& target) {
+    constexpr int kMostLinks = 40;  // as the kernel follows at most
+    std::filesystem::path file = target;
     std::error_code ec;
-    if (!std::filesystem::is_symlink(target, ec)) return target;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
-    return ec ? target : resolved;
+    for (int i = 0; i < kMostLinks && std::filesystem::is_symlink(file, ec); ++i) {
+        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
+        if (ec) return file;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    if (std::filesystem::is_symlink(file, ec)) throw FileError(target, "cannot write", ELOOP);
+    return file;
 }
 
 // ".NAME.XXXXXX.END" beside the file: hidden, and with the target's ending

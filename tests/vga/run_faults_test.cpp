@@ -4,6 +4,7 @@
 // run is left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -142,6 +143,21 @@ TEST_F(RunFaultsTest, ARecordingThatCannotBeWrittenStopsTheCommandAndLeavesNoFil
         EXPECT_NE(err.find((out_ / name).string()), std::string::npos) << err;
         EXPECT_NE(err.find("File too large"), std::string::npos) << err;
         EXPECT_EQ(entries(out_), std::vector<std::string>{});
+    }
+}
+
+TEST_F(RunFaultsTest, AFifoWhoseReaderLeftIsAFailedRecording) {
+    for (const char* target : {"x.gif", "x.txt"}) {
+        SCOPED_TRACE(target);
+        const fs::path fifo = out_ / target;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        MarkedProcess reader({"head", "-c", "100", fifo.string()});
+        MarkedProcess run(show("virtual", target));
+        EXPECT_EQ(run.wait(), 1);
+        EXPECT_NE(run.err().find(fifo.string() + ": cannot write: Broken pipe"), std::string::npos)
+            << run.err();
+        EXPECT_TRUE(run.none_left_within(100ms));
+        EXPECT_EQ(reader.wait(), 0);
     }
 }
 

@@ -185,6 +185,8 @@ int run_main(int argc, char** argv) {
     // (and ffmpeg, inheriting this, says so too), not the death of vga run.
     // The command itself starts with every signal at its default.
     std::signal(SIGXFSZ, SIG_IGN);
+    // So is a FIFO target whose reader went away.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const RunArgs args = parse(argc, argv);
         if (args.help) {

@@ -210,4 +210,11 @@ bool AdapterFile::lock_held(Role role) const {
     return fl.l_type != F_UNLCK;
 }
 
+bool AdapterFile::is_named_by(const std::filesystem::path& path) const {
+    struct stat own {
+    }, st{};
+    return fstat(fd_, &own) == 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == own.st_dev &&
+           st.st_ino == own.st_ino;
+}
+
 }  // namespace vga

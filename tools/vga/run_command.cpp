@@ -2,8 +2,6 @@
 // frame it shows.  Its own options are read by hand, up to `--` or the first
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
-#include <sys/stat.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -115,11 +113,8 @@ std::string describe(const std::vector<std::string>& command) {
 // A recording must never be written over the adapter it records: not the
 // file itself, nor a link to it, nor a frame in a folder that is one.
 void refuse_adapter_target(const std::string& target, const AdapterFile& adapter) {
-    struct stat own {};
-    if (::fstat(adapter.fd(), &own) != 0) return;
     const auto refuse_if_adapter = [&](const std::filesystem::path& path) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino)
+        if (adapter.is_named_by(path))
             throw std::runtime_error("--record " + target + ": " + path.string() +
                                      " is the adapter file " + adapter.path().string() +
                                      "; record somewhere else");

@@ -133,9 +133,11 @@ AdapterFile AdapterFile::open(const std::filesystem::path& path) {
         struct stat st {};
         if (fstat(fd, &st) != 0) throw fail(path, reason(errno));
         if (S_ISREG(st.st_mode) && st.st_size == 0) write_power_on(fd, path);
+        // Only a file can be replaced by one; a device or FIFO is never offered.
         if (std::string why = check_contents(fd); !why.empty())
-            throw fail(path,
-                       why + "; 'vga reset --force --adapter " + path.string() + "' replaces it");
+            throw fail(path, S_ISREG(st.st_mode) ? why + "; 'vga reset --force --adapter " +
+                                                       path.string() + "' replaces it"
+                                                 : why);
         ofd_lock(fd, kSetupLockByte, F_UNLCK, false);
         void* p = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p == MAP_FAILED) throw fail(path, reason(errno));
@@ -206,6 +208,13 @@ bool AdapterFile::lock_held(Role role) const {
     fl.l_len = 1;
     if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
     return fl.l_type != F_UNLCK;
+}
+
+bool AdapterFile::is_named_by(const std::filesystem::path& path) const {
+    struct stat own {
+    }, st{};
+    return fstat(fd_, &own) == 0 && ::stat(path.c_str(), &st) == 0 && st.st_dev == own.st_dev &&
+           st.st_ino == own.st_ino;
 }
 
 }  // namespace vga

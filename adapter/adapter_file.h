@@ -57,6 +57,9 @@ class AdapterFile {
     void unlock(Role role);
     // True when this open or any other holds the role's lock.
     bool lock_held(Role role) const;
+    // Whether `path` names this adapter's file (through a link, or a hard
+    // link under another name), so that nothing is written over it.
+    bool is_named_by(const std::filesystem::path& path) const;
 
   private:
     AdapterFile(std::filesystem::path path, int fd, SharedState* state);

@@ -24,11 +24,12 @@ void sleep_until(std::int64_t ns) {
 // as it does from a stored time in the future (left by an earlier boot).
 void pace(SharedState& s) {
     const std::int64_t now = monotonic_ns();
-    std::int64_t due = s.last_retrace_ns + kFrameNs;
-    if (now > due + kFrameNs || s.last_retrace_ns > now) {
-        due = now;
-    } else if (now < due) {
-        sleep_until(due);
+    const std::int64_t last = s.last_retrace_ns;
+    std::int64_t due = now;
+    // Compared so that no stored value, however far off, overflows.
+    if (last <= now && last >= now - 2 * kFrameNs) {
+        due = last + kFrameNs;
+        if (now < due) sleep_until(due);
     }
     s.last_retrace_ns = due;
 }
@@ -52,7 +53,8 @@ std::uint8_t sequenced_status(AdapterFile& file, bool paced) {
 std::uint8_t live_status(AdapterFile& file) {
     SharedState& s = file.state();
     const std::int64_t now = monotonic_ns();
-    if (s.live_epoch_ns == 0 || s.live_epoch_ns > now) {
+    // An origin never set, in the future or before this boot began.
+    if (s.live_epoch_ns <= 0 || s.live_epoch_ns > now) {
         // A clock that starts now starts just after a retrace, one nobody saw.
         s.live_epoch_ns = now - kRetraceNs;
         s.live_last_retrace = 0;
@@ -88,7 +90,7 @@ void clock_attach(AdapterFile& file) {
     s.status_phase = 0;
     if (s.clock == static_cast<std::uint8_t>(Clock::Paced)) {
         const std::int64_t now = monotonic_ns();
-        if (now - s.last_retrace_ns > kFrameNs || s.last_retrace_ns > now) s.last_retrace_ns = now;
+        if (s.last_retrace_ns < now - kFrameNs || s.last_retrace_ns > now) s.last_retrace_ns = now;
     }
 }
 

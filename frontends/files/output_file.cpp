@@ -20,12 +20,20 @@ FileError::FileError(const std::filesystem::path& file, const std::string& what,
 
 namespace {
 
-// The file a symbolic link names, so that the link survives the rename.
+// The file a symbolic link names, so that the link survives the rename; a
+// link to a file not there yet names the file to make, as a write through
+// it would.
 std::filesystem::path follow_links(const std::filesystem::path& target) {
+    constexpr int kMostLinks = 40;  // as the kernel follows at most
+    std::filesystem::path file = target;
     std::error_code ec;
-    if (!std::filesystem::is_symlink(target, ec)) return target;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
-    return ec ? target : resolved;
+    for (int i = 0; i < kMostLinks && std::filesystem::is_symlink(file, ec); ++i) {
+        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
+        if (ec) return file;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    if (std::filesystem::is_symlink(file, ec)) throw FileError(target, "cannot write", ELOOP);
+    return file;
 }
 
 // ".NAME.XXXXXX.END" beside the file: hidden, and with the target's ending
@@ -57,7 +65,8 @@ void sync_folder(const std::filesystem::path& file) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
+OutputFile::OutputFile(std::filesystem::path target, Sync sync)
+    : target_(std::move(target)), sync_(sync) {
     if (target_ == "-") {
         writing_ = final_ = target_;
         replaces_ = false;
@@ -112,7 +121,8 @@ void OutputFile::write(const void* data, std::size_t size) {
 void OutputFile::commit() {
     if (stream_ && std::fflush(stream_) != 0) throw FileError(target_, "cannot write", errno);
     // Devices and FIFOs cannot be synced; for them the flush is the end.
-    if (::fsync(fd_) != 0 && (replaces_ || (errno != EINVAL && errno != EROFS)))
+    if (sync_ == Sync::OnCommit && ::fsync(fd_) != 0 &&
+        (replaces_ || (errno != EINVAL && errno != EROFS)))
         throw FileError(target_, "cannot write", errno);
     if (fd_ == STDOUT_FILENO) return;
     const int closed = stream_ ? std::fclose(stream_) : ::close(fd_);
@@ -125,7 +135,7 @@ void OutputFile::commit() {
         throw FileError(target_, "cannot replace", errno);
     writing_ = final_;
     temporary_ = false;
-    sync_folder(final_);
+    if (sync_ == Sync::OnCommit) sync_folder(final_);
 }
 
 void OutputFile::discard() noexcept {

@@ -27,9 +27,14 @@ class FileError : public std::runtime_error {
 
 class OutputFile {
   public:
+    // Whether commit() waits for the file to reach the disk: a frame of a
+    // folder recording needs only the rename, and a sync a frame would
+    // take most of the recording's time.
+    enum class Sync { OnCommit, Never };
+
     // Throws FileError when the temporary file cannot be made (or the target
     // cannot be opened, for a device or FIFO).
-    explicit OutputFile(std::filesystem::path target);
+    explicit OutputFile(std::filesystem::path target, Sync sync = Sync::OnCommit);
     ~OutputFile();  // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -56,6 +61,7 @@ class OutputFile {
     std::filesystem::path final_;    // what commit() renames over
     std::filesystem::path writing_;  // where the bytes go now
     bool replaces_ = true;
+    Sync sync_;
     bool temporary_ = false;  // a temporary file exists that commit() has not renamed
     int fd_ = -1;
     std::FILE* stream_ = nullptr;

@@ -13,9 +13,12 @@
 namespace vga {
 namespace {
 
-// libpng reports errors by longjmp; the message is kept for the exception.
+// libpng reports errors by longjmp; the message is kept for the exception,
+// and a failed write keeps its errno.
 struct PngError {
     char message[200] = "";
+    std::FILE* out = nullptr;
+    int write_error = 0;
 };
 
 void png_fail(png_structp png, png_const_charp message) {
@@ -25,6 +28,15 @@ void png_fail(png_structp png, png_const_charp message) {
 }
 
 void png_warn(png_structp, png_const_charp) {}
+
+void png_put(png_structp png, png_bytep bytes, png_size_t size) {
+    auto* error = static_cast<PngError*>(png_get_io_ptr(png));
+    if (std::fwrite(bytes, 1, size, error->out) == size) return;
+    error->write_error = errno;
+    png_error(png, std::strerror(errno));
+}
+
+void png_flush(png_structp) {}
 
 // Plain C-style so that libpng's longjmp skips no destructors.
 bool encode(std::FILE* out, const IndexedImage& image, int zlib_level, PngError* error) {
@@ -39,7 +51,8 @@ bool encode(std::FILE* out, const IndexedImage& image, int zlib_level, PngError*
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    error->out = out;
+    png_set_write_fn(png, error, png_put, png_flush);
     png_set_compression_level(png, zlib_level);
     png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -59,13 +72,12 @@ bool encode(std::FILE* out, const IndexedImage& image, int zlib_level, PngError*
 
 }  // namespace
 
-void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level) {
-    OutputFile file(path);
+void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level,
+               OutputFile::Sync sync) {
+    OutputFile file(path, sync);
     PngError error;
-    errno = 0;
     if (!encode(file.stream(), image, zlib_level, &error)) {
-        // A failed write leaves its reason in errno; libpng's own faults only in the message.
-        if (errno != 0) throw FileError(path, "cannot write", errno);
+        if (error.write_error) throw FileError(path, "cannot write", error.write_error);
         throw FileError(path, std::string("cannot write: ") + error.message);
     }
     file.commit();

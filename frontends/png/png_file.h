@@ -6,13 +6,15 @@
 #include <filesystem>
 
 #include "frame.h"
+#include "output_file.h"
 
 namespace vga {
 
-// Writes through OutputFile: a failed write leaves no partial file, and a
-// device, FIFO or "-" (standard output) is written directly.  Throws
-// FileError (a std::runtime_error) naming the file.  `zlib_level` trades
-// time for size (1 fastest, 9 smallest).
-void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level = 6);
+// Written as an OutputFile: through a temporary file in the same folder, so
+// a failed write leaves no partial file; a device, FIFO or "-" (standard
+// output) is written directly.  Throws FileError naming the file.
+// `zlib_level` trades time for size (1 fastest, 9 smallest).
+void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level = 6,
+               OutputFile::Sync sync = OutputFile::Sync::OnCommit);
 
 }  // namespace vga

@@ -8,7 +8,7 @@ namespace {
 constexpr int kForwarded[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // A signal handler reaches no object, so the one command that signals go
-// to is kept here; only one ForwardedSignals is alive at a time.
+// to is kept here; a nested ForwardedSignals puts it back to none.
 std::atomic<pid_t> g_target{0};
 
 void forward(int sig) {
@@ -43,6 +43,14 @@ void ForwardedSignals::forward_to(pid_t pid) {
 }
 
 void ForwardedSignals::drop() { g_target.store(0); }
+
+int ForwardedSignals::pending() {
+    sigset_t waiting;
+    if (sigpending(&waiting) != 0) return 0;
+    for (int sig : kForwarded)
+        if (sigismember(&waiting, sig) == 1) return sig;
+    return 0;
+}
 
 ForwardedSignals::~ForwardedSignals() {
     const sigset_t set = forwarded_set();

@@ -1,6 +1,7 @@
 // While a command runs for us, the signals that ask a process to end
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT) go on to it instead of ending this
 // process, which then finishes what it was doing with the command's frames.
+// One made while another lives takes the signals over and hands them back.
 #pragma once
 
 #include <signal.h>
@@ -21,6 +22,9 @@ class ForwardedSignals {
     // Once the command has ended (and its pid may be reused), the signals
     // are taken and dropped until this object goes.
     void drop();
+
+    // The first of the signals that came while held and waits, else 0.
+    static int pending();
 
   private:
     struct sigaction saved_[4] = {};

@@ -40,6 +40,17 @@ std::uint64_t read_list(const std::filesystem::path& file) {
     return count;
 }
 
+// The frame a recording killed while writing it left under a temporary
+// name (".000008.XXXXXX.png", as OutputFile names them), else nullopt.
+std::optional<std::uint64_t> unfinished_frame_number(const std::string& name) {
+    constexpr std::size_t kRandom = 7;  // ".XXXXXX"
+    if (!name.starts_with('.') || !name.ends_with(".png") || name.size() < 1 + kRandom + 10)
+        return std::nullopt;
+    const std::size_t random = name.size() - 4 - kRandom;
+    if (name[random] != '.') return std::nullopt;
+    return frame_file_number(name.substr(1, random - 1) + ".png");
+}
+
 }  // namespace
 
 std::string frame_file_name(std::uint64_t number) {
@@ -67,7 +78,11 @@ FrameFolder::FrameFolder(std::filesystem::path folder) : folder_(std::move(folde
                                      (ec ? ec.message() : std::string("not a folder")));
     listed_ = read_list(folder_ / kListName);
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-        const auto number = frame_file_number(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        if (const auto unfinished = unfinished_frame_number(name);
+            unfinished && *unfinished <= listed_ && regular_file(entry.path()))
+            std::remove(entry.path().c_str());
+        const auto number = frame_file_number(name);
         if (!number) continue;
         // A link or a folder under a frame's name is never one of ours.
         if (*number <= listed_ && regular_file(entry.path()))

@@ -9,9 +9,11 @@ namespace vga {
 // Names are claimed here, in order; the frames are compressed and written
 // on the pool's threads.
 void PngFolderSink::add(const Frame& frame) {
-    written_.push([path = folder_.claim(++count_),
-                   image = render(frame)] { write_png(path, image, kFolderPngLevel); },
-                  [] {});
+    written_.push(
+        [path = folder_.claim(++count_), image = render(frame)] {
+            write_png(path, image, kFolderPngLevel, OutputFile::Sync::Never);
+        },
+        [] {});
 }
 
 void PngFolderSink::finish() {

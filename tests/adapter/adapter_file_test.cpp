@@ -2,6 +2,7 @@
 // time, never left locked by a killed program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,16 @@ TEST(AdapterFileTest, ForeignFilesAreRefusedAndLeftAsTheyWere) {
         EXPECT_EQ(read_file(path).size(), c.contents.size()) << c.name;
     }
     EXPECT_THROW(AdapterFile::open(dir.path()), AdapterError);  // a directory
+    // A FIFO is refused without the advice to replace it with a file.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    try {
+        AdapterFile::open(dir / "fifo");
+        ADD_FAILURE() << "a FIFO was accepted";
+    } catch (const AdapterError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("vga reset"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
 }
 
 TEST(AdapterFileTest, OneDriverAtATimeAndAKilledOneLeavesItFree) {

@@ -90,6 +90,23 @@ TEST(OutputFile, ALinkIsFollowedAndKept) {
     out.commit();
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
     EXPECT_EQ(read_file(dir / "real" / "a.txt"), "through");
+
+    // A link to a file not there yet (through another link) makes that file.
+    fs::create_symlink("real/hop.txt", dir / "dangling.txt");
+    fs::create_symlink("new.txt", dir / "real" / "hop.txt");
+    OutputFile made(dir / "dangling.txt");
+    put(made, "made");
+    made.commit();
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "real" / "hop.txt"));
+    EXPECT_EQ(read_file(dir / "real" / "new.txt"), "made");
+
+    // A loop of links is refused and kept.
+    fs::create_symlink("loop-b.txt", dir / "loop-a.txt");
+    fs::create_symlink("loop-a.txt", dir / "loop-b.txt");
+    EXPECT_NE(what([&] { OutputFile loop(dir / "loop-a.txt"); }).find("symbolic links"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a.txt"));
 }
 
 TEST(OutputFile, AFifoIsWrittenDirectlyAndStaysAFifo) {

@@ -2,8 +2,10 @@
 // the show for a moment and closes with the run (or, with --hold, when the
 // user closes it); no monitor outlives the adapter it shows.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -108,6 +110,25 @@ TEST_F(RunWindowTest, HoldWaitsForTheWindowWhichClosesWhenItsAdapterGoes) {
     fs::remove(adapter_path_);
     EXPECT_EQ(run.wait_for(2s), std::optional<int>(0)) << run.err();
     EXPECT_TRUE(run.none_left_within(100ms));
+}
+
+TEST_F(RunWindowTest, ASignalWhileTheWindowComesUpEndsTheRunBeforeTheCommand) {
+    const fs::path temp = dir_ / "tmp";
+    const fs::path ran = dir_ / "ran";
+    fs::create_directory(temp);
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        test::MarkedProcess run({"env", "TMPDIR=" + temp.string(), test::bin("vga").string(), "run",
+                                 "--window", "--", "touch", ran.string()});
+        // vga run and its monitor, which is not up yet.
+        ASSERT_TRUE(within(5s, [&] { return run.left().size() >= 2; }));
+        run.signal(sig);
+        EXPECT_EQ(run.wait_for(2s), std::optional<int>(128 + sig)) << run.err();
+        EXPECT_TRUE(run.none_left_within(1s));
+        EXPECT_FALSE(fs::exists(ran)) << "the command ran";
+        EXPECT_EQ(test::entries(temp), std::vector<std::string>{})
+            << "the temporary adapter stayed";
+    }
 }
 
 TEST_F(RunWindowTest, AMonitorAProgramOpenedClosesWhenItsAdapterIsReplaced) {

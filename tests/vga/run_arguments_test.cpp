@@ -74,6 +74,10 @@ TEST(RunArguments, MisuseAndCommandsThatCannotRunGiveTheStatusesEnvGives) {
         {{"--clock", "sundial", "--", "touch", ran}, 2, "'sundial' is not virtual, paced or live"},
         {{"--clock=sundial", "touch", ran}, 2, "sundial"},
         {{"--record"}, 2, "option '--record' needs a value"},
+        // An empty value (an unset variable, say) is not taken as no value.
+        {{"--record=", "touch", ran}, 2, "option '--record' needs a value"},
+        {{"--record", "", "touch", ran}, 2, "option '--record' needs a value"},
+        {{"--adapter", "", "touch", ran}, 2, "option '--adapter' needs a value"},
         {{}, 2, "no COMMAND given"},
         {{"--clock", "virtual", "--"}, 2, "no COMMAND given"},
         {{"--", "no-such-program-here"}, 127, "'no-such-program-here': No such file or directory"},

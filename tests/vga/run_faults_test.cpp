@@ -4,8 +4,10 @@
 // run is left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "frame_stream.h"
@@ -144,6 +146,21 @@ TEST_F(RunFaultsTest, ARecordingThatCannotBeWrittenStopsTheCommandAndLeavesNoFil
     }
 }
 
+TEST_F(RunFaultsTest, AFifoWhoseReaderLeftIsAFailedRecording) {
+    for (const char* target : {"x.gif", "x.txt"}) {
+        SCOPED_TRACE(target);
+        const fs::path fifo = out_ / target;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        MarkedProcess reader({"head", "-c", "100", fifo.string()});
+        MarkedProcess run(show("virtual", target));
+        EXPECT_EQ(run.wait(), 1);
+        EXPECT_NE(run.err().find(fifo.string() + ": cannot write: Broken pipe"), std::string::npos)
+            << run.err();
+        EXPECT_TRUE(run.none_left_within(100ms));
+        EXPECT_EQ(reader.wait(), 0);
+    }
+}
+
 TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
     for (const char* target : {"", "x.gif", "frames/"}) {
         SCOPED_TRACE(target);
@@ -153,6 +170,10 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
         EXPECT_EQ(run.wait(), 128 + SIGKILL);
         EXPECT_TRUE(run.none_left_within(1s));
         EXPECT_FALSE(fs::exists(out_ / "x.gif")) << "a cut recording under its final name";
+        // A process gives up its memory (and so its environment) a moment
+        // before its files and locks.
+        for (int i = 0; i < 100 && adapter_.file().lock_held(Role::Driver); ++i)
+            std::this_thread::sleep_for(10ms);
         EXPECT_FALSE(adapter_.file().lock_held(Role::Driver));
     }
     // The frames the killed recording left are known as its own: a shorter
@@ -172,14 +193,36 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
               (std::vector<std::string>{".vga-frames", "000001.png", "000002.png", "000003.png"}));
 }
 
-TEST_F(RunFaultsTest, AStoredRetraceTimeInTheFutureRestartsThePace) {
-    adapter_.state().clock = static_cast<std::uint8_t>(Clock::Paced);
-    // As after a reboot: the stored time lies an hour ahead of the clock.
-    adapter_.state().last_retrace_ns = monotonic_ns() + 3600'000'000'000;
-    MarkedProcess run({bin("vga").string(), "run", "--adapter", adapter_.path().string(), "--",
-                       bin("getpic").string(), picture_.string(), "3", "0", "0", "0"});
-    // Three retraces take 43 ms; waiting for the stored time would take an hour.
-    EXPECT_EQ(run.wait_for(2s), std::optional<int>(0)) << run.err();
+TEST_F(RunFaultsTest, StoredClockTimesFarFromNowRestartTheClock) {
+    constexpr std::int64_t kHour = 3600'000'000'000;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        Clock clock;
+        std::int64_t SharedState::*time;
+        std::int64_t value;  // relative to now unless kMin or kMax
+    } cases[] = {
+        // As after a reboot: the stored time lies an hour ahead of the clock.
+        {Clock::Paced, &SharedState::last_retrace_ns, kHour},
+        {Clock::Live, &SharedState::live_epoch_ns, kHour},
+        // Values no clock leaves, which must not overflow the arithmetic.
+        {Clock::Paced, &SharedState::last_retrace_ns, kMin},
+        {Clock::Paced, &SharedState::last_retrace_ns, kMax},
+        {Clock::Live, &SharedState::live_epoch_ns, kMin},
+        {Clock::Live, &SharedState::live_epoch_ns, kMax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(clock_name(c.clock)) + " " + std::to_string(c.value));
+        SharedState& s = adapter_.state();
+        s.clock = static_cast<std::uint8_t>(c.clock);
+        s.*c.time = c.value == kMin || c.value == kMax ? c.value : monotonic_ns() + c.value;
+        const std::uint64_t before = frame_count(s);
+        MarkedProcess run({bin("vga").string(), "run", "--adapter", adapter_.path().string(), "--",
+                           bin("getpic").string(), picture_.string(), "3", "0", "0", "0"});
+        // Three retraces take 43 ms; waiting for the stored time would take an hour.
+        EXPECT_EQ(run.wait_for(2s), std::optional<int>(0)) << run.err();
+        EXPECT_EQ(frame_count(s), before + 3);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The vga command as a user runs it: its outputs, files and exit statuses.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -116,8 +118,9 @@ TEST_F(VgaCommandTest, AFolderRecordingTouchesNoFileItDidNotWrite) {
     namespace fs = std::filesystem;
     const fs::path out = dir_ / "mine";
     fs::create_directory(out);
-    const std::vector<std::string> theirs = {"notes.txt", "20230815.png", "000500.png",
-                                             "99999999999999999999999.png", "0000001.png"};
+    const std::vector<std::string> theirs = {
+        "notes.txt",   "20230815.png",      "000500.png",        "99999999999999999999999.png",
+        "0000001.png", ".notes.aBc123.png", ".000500.aBc123.png"};
     for (const std::string& name : theirs) write_file(out / name, {'k'});
     const auto record = [&](const char* fade_in) {
         return sh(vga() + " run --clock virtual --record " + out.string() + "/ -- " +
@@ -133,13 +136,17 @@ TEST_F(VgaCommandTest, AFolderRecordingTouchesNoFileItDidNotWrite) {
     EXPECT_FALSE(fs::exists(out / "000004.png"));
 
     // A file of someone else's under the name of a frame to come stops the
-    // recording there, untouched.
+    // recording there, untouched.  (What a recording killed while writing a
+    // frame left under a temporary name goes.)
     write_file(out / "000004.png", {'k'});
+    write_file(out / ".000002.aBc123.png", {'c', 'u', 't'});
     const Shell blocked = record("5");
     EXPECT_EQ(blocked.status, 1);
     EXPECT_NE(blocked.out.find((out / "000004.png").string() + ": in the way"), std::string::npos)
         << blocked.out;
     EXPECT_EQ(read_file(out / "000004.png"), "k");
+    EXPECT_FALSE(fs::exists(out / ".000002.aBc123.png"));
+    for (const std::string& name : theirs) EXPECT_EQ(read_file(out / name), "k") << name;
 }
 
 TEST_F(VgaCommandTest, TheAdapterIsNeverARecordingTarget) {
@@ -158,6 +165,9 @@ TEST_F(VgaCommandTest, TheAdapterIsNeverARecordingTarget) {
         EXPECT_NE(run.out.find("is the adapter file"), std::string::npos) << run.out;
         EXPECT_EQ(frame_count(adapter_.state()), 0u) << "the command ran";
     }
+    const Shell shot = sh(vga() + " shot" + on_adapter() + " " + (dir_ / "link.gif").string());
+    EXPECT_EQ(shot.status, 1);
+    EXPECT_NE(shot.out.find("is the adapter file"), std::string::npos) << shot.out;
     EXPECT_EQ(fs::file_size(adapter), size);
     EXPECT_EQ(sh(vga() + " state" + on_adapter()).status, 0);
 }
@@ -190,6 +200,49 @@ TEST_F(VgaCommandTest, StateShotAndResetDescribeTheAdapter) {
     EXPECT_EQ(sh(vga() + " reset" + on_adapter()).status, 0);
     EXPECT_NE(sh(vga() + " state" + on_adapter()).out.find("mode: 3\nclock: virtual\nframes: 0\n"),
               std::string::npos);
+}
+
+TEST_F(VgaCommandTest, PngFilesAreWrittenAsEveryOtherRecordingIs) {
+    namespace fs = std::filesystem;
+    const std::string show = " -- " + bin("getpic").string() + " " + picture_.string() + " 1 0 0 0";
+    ASSERT_EQ(sh(vga() + " run" + on_adapter() + show).status, 0);
+
+    // A FIFO is written, not replaced by a file.
+    const fs::path fifo = dir_ / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Shell shot = sh("timeout 5 cat " + fifo.string() + " > " + (dir_ / "copy.png").string() +
+                          " & " + vga() + " shot" + on_adapter() + " " + fifo.string() + "; wait");
+    EXPECT_EQ(shot.status, 0) << shot.out;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(read_png(dir_ / "copy.png").index[1000], 1000 % 251);
+
+    // A link stays a link; the file it names takes the picture.
+    write_file(dir_ / "real.png", {'o', 'l', 'd'});
+    fs::create_symlink("real.png", dir_ / "link.png");
+    EXPECT_EQ(sh(vga() + " run" + on_adapter() + " --record " + (dir_ / "link.png").string() + show)
+                  .status,
+              0);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+    EXPECT_EQ(read_png(dir_ / "real.png").index[1000], 1000 % 251);
+
+    // A file that cannot be written says why and leaves nothing.
+    std::vector<std::string> before = entries(dir_.path());
+    for (const std::string target : {"big.png", "frames/"}) {
+        const std::string path = (dir_ / target).string();
+        for (const std::string& command :
+             {vga() + " shot" + on_adapter() + " " + path,
+              vga() + " run" + on_adapter() + " --record " + path + show}) {
+            if (target == "frames/" && command.find(" shot") != std::string::npos) continue;
+            const Shell failed = sh("ulimit -f 1; " + command);
+            EXPECT_EQ(failed.status, 1) << command;
+            EXPECT_NE(failed.out.find(path), std::string::npos) << failed.out;
+            EXPECT_NE(failed.out.find("File too large"), std::string::npos) << failed.out;
+        }
+    }
+    before.push_back("frames");
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(entries(dir_.path()), before);
+    EXPECT_EQ(entries(dir_ / "frames"), std::vector<std::string>{".vga-frames"});
 }
 
 TEST_F(VgaCommandTest, MisuseIsRefusedWithAMessage) {

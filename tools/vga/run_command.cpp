@@ -2,8 +2,6 @@
 // frame it shows.  Its own options are read by hand, up to `--` or the first
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
-#include <sys/stat.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include "adapter_file.h"
 #include "commands.h"
+#include "forwarded_signals.h"
 #include "frame_sink.h"
 #include "progress_line.h"
 #include "record_run.h"
@@ -58,15 +57,18 @@ struct RunArgs {
 RunArgs parse(int argc, char** argv) {
     RunArgs args;
     int i = 0;
-    // "--name VALUE" or "--name=VALUE".
+    // "--name VALUE" or "--name=VALUE"; an empty value is none.
     auto value = [&](std::string_view word, std::string_view name) -> std::optional<std::string> {
-        if (word == name) {
-            if (i + 1 >= argc) throw Misuse("option '" + std::string(name) + "' needs a value");
-            return std::string(argv[++i]);
-        }
-        if (word.size() > name.size() && word.starts_with(name) && word[name.size()] == '=')
-            return std::string(word.substr(name.size() + 1));
-        return std::nullopt;
+        std::optional<std::string> found;
+        if (word == name && i + 1 < argc)
+            found = argv[++i];
+        else if (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=')
+            found = std::string(word.substr(name.size() + 1));
+        else if (word != name)
+            return std::nullopt;
+        if (!found || found->empty())
+            throw Misuse("option '" + std::string(name) + "' needs a value");
+        return found;
     };
     for (; i < argc; ++i) {
         const std::string_view word = argv[i];
@@ -111,11 +113,8 @@ std::string describe(const std::vector<std::string>& command) {
 // A recording must never be written over the adapter it records: not the
 // file itself, nor a link to it, nor a frame in a folder that is one.
 void refuse_adapter_target(const std::string& target, const AdapterFile& adapter) {
-    struct stat own {};
-    if (::fstat(adapter.fd(), &own) != 0) return;
     const auto refuse_if_adapter = [&](const std::filesystem::path& path) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino)
+        if (adapter.is_named_by(path))
             throw std::runtime_error("--record " + target + ": " + path.string() +
                                      " is the adapter file " + adapter.path().string() +
                                      "; record somewhere else");
@@ -128,6 +127,10 @@ void refuse_adapter_target(const std::string& target, const AdapterFile& adapter
 }
 
 int run(const RunArgs& args) {
+    // From the sink's start on, a signal to end the run waits until the
+    // command can take it, or ends the run before the command starts; it
+    // is made first so that it goes last, after the temporary adapter.
+    std::optional<ForwardedSignals> held;
     std::optional<TempAdapterPath> temp;
     if (args.adapter.empty()) temp.emplace();
     AdapterFile adapter =
@@ -144,13 +147,15 @@ int run(const RunArgs& args) {
 
     std::unique_ptr<FrameSink> sink;
     if (!args.record.empty()) sink = make_sink(args.record);
+    held.emplace();
 
     std::optional<RunMonitor> monitor;
     if (args.window && !adapter.lock_held(Role::Monitor)) {
         monitor = RunMonitor::start(adapter, describe(args.command), std::chrono::seconds(5));
-        if (!monitor)
+        if (!monitor && !ForwardedSignals::pending())
             std::fprintf(stderr, "vga run: --window: no monitor window came up; running without\n");
     }
+    if (const int sig = ForwardedSignals::pending()) return 128 + sig;
 
     RunOptions options;
     options.argv = args.command;
@@ -175,6 +180,8 @@ int run_main(int argc, char** argv) {
     // (and ffmpeg, inheriting this, says so too), not the death of vga run.
     // The command itself starts with every signal at its default.
     std::signal(SIGXFSZ, SIG_IGN);
+    // So is a FIFO target whose reader went away.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const RunArgs args = parse(argc, argv);
         if (args.help) {

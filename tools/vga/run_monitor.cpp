@@ -38,7 +38,8 @@ std::optional<RunMonitor> RunMonitor::start(AdapterFile& adapter, const std::str
     }
     for (auto waited = 0ms; waited < wait; waited += 10ms) {
         if (adapter.lock_held(Role::Monitor)) return RunMonitor(std::move(process));
-        if (process->poll()) return std::nullopt;  // no display, or no window
+        if (process->poll()) return std::nullopt;              // no display, or no window
+        if (ForwardedSignals::pending()) return std::nullopt;  // the run is to end
         std::this_thread::sleep_for(10ms);
     }
     return std::nullopt;  // the process is stopped with the pointer

@@ -18,7 +18,7 @@ class RunMonitor {
   public:
     // Starts `vga monitor` for the adapter, its title naming `command`, and
     // waits (asleep) up to `wait` until it shows the adapter; nullopt when
-    // none came up.
+    // none came up, or a signal to end the run came meanwhile.
     static std::optional<RunMonitor> start(AdapterFile& adapter, const std::string& command,
                                            std::chrono::milliseconds wait);
     RunMonitor(RunMonitor&&) = default;

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "adapter_file.h"
 #include "commands.h"
@@ -41,7 +43,11 @@ void add_shot_command(CLI::App& app, int& status) {
         ->required()
         ->check(CLI::Validator(check_png_target, "FILE.png"));
     cmd->callback([opt, &status] {
+        // Past the file size limit the write fails with a reason to report.
+        std::signal(SIGXFSZ, SIG_IGN);
         AdapterFile adapter = AdapterFile::open(opt->adapter);
+        if (adapter.is_named_by(opt->file))
+            throw std::runtime_error(opt->file + " is the adapter file; save the shot elsewhere");
         write_png(opt->file, render(snapshot(adapter.state())));
         if (opt->file != "-") std::printf("%s\n", opt->file.c_str());
         status = 0;

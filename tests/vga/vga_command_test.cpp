@@ -165,7 +165,8 @@ TEST_F(VgaCommandTest, TheAdapterIsNeverARecordingTarget) {
         EXPECT_NE(run.out.find("is the adapter file"), std::string::npos) << run.out;
         EXPECT_EQ(frame_count(adapter_.state()), 0u) << "the command ran";
     }
-    const Shell shot = sh(vga() + " shot" + on_adapter() + " " + (dir_ / "link.gif").string());
+    const Shell shot =
+        sh(vga() + " shot" + on_adapter() + " " + (dir_ / "frames" / "000001.png").string());
     EXPECT_EQ(shot.status, 1);
     EXPECT_NE(shot.out.find("is the adapter file"), std::string::npos) << shot.out;
     EXPECT_EQ(fs::file_size(adapter), size);

@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j "$(nproc)" > /dev/null
+jobs=${JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "demo.sh: JOBS must be a positive number, not '$jobs'" >&2; exit 2; }
+cmake --build build -j "$jobs" > /dev/null
 
 mkdir -p out
 picture=${1:-samples/fresh-flower.img}

@@ -9,6 +9,7 @@ packages=(
   libpng-dev zlib1g-dev libssl-dev libcli11-dev
   libsdl2-dev libgif-dev libimagequant-dev libstb-dev
   ffmpeg xvfb xauth x11-apps imagemagick
+  scdoc man-db
 )
 
 missing=()

@@ -166,7 +166,7 @@ class Monitor {
 }  // namespace
 
 int run_monitor(const MonitorOptions& options) {
-    AdapterFile adapter = AdapterFile::open(options.adapter);
+    AdapterFile adapter = AdapterFile::open_existing(options.adapter);
     return Monitor(adapter, options).run();
 }
 

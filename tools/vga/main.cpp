@@ -1,9 +1,13 @@
 // vga: the virtual VGA adapter's command line.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "adapter_file.h"
 #include "commands.h"
+#include "sibling_program.h"
+#include "version_text.h"
 
 namespace vga::cli {
 
@@ -13,11 +17,35 @@ void add_adapter_option(CLI::App& command, std::string& path) {
         ->capture_default_str();
 }
 
+namespace {
+
+// "vga" and the subcommand being run, the prefix of every message.
+std::string who(CLI::App& app) {
+    std::string name = "vga";
+    for (const CLI::App* sub : app.get_subcommands()) name += " " + sub->get_name();
+    return name;
+}
+
+// Commands that vga starts find this installation's programs first, so that
+// `vga run -- getpic ...` runs the getpic beside this vga.
+void put_own_folder_on_path() {
+    const std::string folder = own_folder().string();
+    if (folder.empty()) return;
+    const char* path = std::getenv("PATH");
+    const std::string old = path ? path : "";
+    if (old == folder || old.starts_with(folder + ":")) return;
+    setenv("PATH", (old.empty() ? folder : folder + ":" + old).c_str(), 1);
+}
+
+}  // namespace
 }  // namespace vga::cli
 
 int main(int argc, char** argv) {
-    CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect."};
+    CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect.",
+                 "vga"};
     app.require_subcommand(1);
+    const std::string version = vga::version_text("vga");
+    app.set_version_flag("--version", version);
     int status = 0;
     vga::cli::add_run_command(app, status);
     vga::cli::add_state_command(app, status);
@@ -26,6 +54,8 @@ int main(int argc, char** argv) {
     vga::cli::add_monitor_command(app, status);
     vga::cli::add_img_command(app, status);
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    for (CLI::App* c : commands)
+        if (c->get_name() != "img") c->set_version_flag("--version", version);
     const auto is_command = [&](const char* name) {
         for (const CLI::App* c : commands)
             if (c->get_name() == name) return true;
@@ -35,12 +65,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vga: unknown command '%s'; 'vga --help' lists them\n", argv[1]);
         return 2;
     }
+    vga::cli::put_own_folder_on_path();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        const std::string name = vga::cli::who(app);
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", name.c_str());
+        return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vga: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", vga::cli::who(app).c_str(), e.what());
         return 1;
     }
     return status;

@@ -19,7 +19,7 @@ void add_shot_command(CLI::App& app, int& status) {
     add_adapter_option(*cmd, opt->adapter);
     cmd->add_option("file", opt->file, "the PNG file to write")->required();
     cmd->callback([opt, &status] {
-        AdapterFile adapter = AdapterFile::open(opt->adapter);
+        AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         write_png(opt->file, render(snapshot(adapter.state())));
         std::printf("%s\n", opt->file.c_str());
         status = 0;

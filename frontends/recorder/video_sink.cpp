@@ -15,16 +15,24 @@ struct VideoFormat {
 };
 
 // 5x6 nearest-neighbour: 320x200 becomes 1600x1200, square pixels at 4:3.
-const char* const kSharpScale = "scale=1600:1200:flags=neighbor,format=yuv420p";
+// The conversion to YUV uses the BT.709 matrix at limited range, the one the
+// file is tagged with, so that players turn it back into the same colours.
+const char* const kSharpScale =
+    "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p";
+std::vector<std::string> sharp_video(std::initializer_list<std::string> codec) {
+    std::vector<std::string> args{
+        "-vf",   kSharpScale,  "-colorspace", "bt709",        "-color_primaries",
+        "bt709", "-color_trc", "bt709",       "-color_range", "tv"};
+    args.insert(args.end(), codec);
+    return args;
+}
 
 const std::array<VideoFormat, 4>& formats() {
     static const std::array<VideoFormat, 4> table{{
-        {".mp4",
-         {"-vf", kSharpScale, "-c:v", "libx264", "-preset", "medium", "-crf", "18",
-          "-video_track_timescale", "70086", "-movflags", "+faststart"}},
-        {".webm",
-         {"-vf", kSharpScale, "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
-          "-cpu-used", "4", "-row-mt", "1"}},
+        {".mp4", sharp_video({"-c:v", "libx264", "-preset", "medium", "-crf", "18",
+                              "-video_track_timescale", "70086", "-movflags", "+faststart"})},
+        {".webm", sharp_video({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
+                               "-cpu-used", "4", "-row-mt", "1"})},
         {".mkv", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-aspect", "4:3"}},
         {".avi", {"-c:v", "utvideo", "-pix_fmt", "gbrp", "-aspect", "4:3"}},
     }};

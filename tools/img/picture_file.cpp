@@ -7,7 +7,7 @@
 #include <string>
 
 #include "file_error.h"
-#include "replacing_file.h"
+#include "output_file.h"
 
 namespace vgaimg {
 
@@ -33,7 +33,7 @@ std::vector<std::uint8_t> encode(const Picture& picture) {
 
 void writePictureFile(const std::filesystem::path& file, const Picture& picture) {
     const std::vector<std::uint8_t> bytes = encode(picture);
-    ReplacingFile out(file);
+    vga::OutputFile out(file);
     out.write(bytes.data(), bytes.size());
     out.commit();
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "file_error.h"
-#include "replacing_file.h"
+#include "output_file.h"
 
 namespace vgaimg {
 
@@ -67,7 +67,7 @@ void writeRows(const std::filesystem::path& file, const Rows& rows, const Pictur
     for (int y = 0; y < rows.height; ++y) {
         rowPointers[std::size_t(y)] = const_cast<png_bytep>(rows.bytes.data() + y * stride);
     }
-    ReplacingFile out(file);
+    vga::OutputFile out(file);
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

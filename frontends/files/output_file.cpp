@@ -1,0 +1,141 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace vga {
+
+FileError::FileError(const std::filesystem::path& file, const std::string& reason)
+    : std::runtime_error(file.string() + ": " + reason) {}
+
+FileError::FileError(const std::filesystem::path& file, const std::string& what, int error)
+    : FileError(file, what + ": " + std::strerror(error)) {}
+
+namespace {
+
+// The file a symbolic link names, so that the link survives the rename.
+std::filesystem::path follow_links(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return target;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    return ec ? target : resolved;
+}
+
+// ".NAME.XXXXXX.END" beside the file: hidden, and with the target's ending
+// for tools that choose a format by it.
+std::string temporary_template(const std::filesystem::path& file, int& suffix_length) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::string ending = file.extension().string();
+    suffix_length = static_cast<int>(ending.size());
+    return (folder / ("." + file.stem().string() + ".XXXXXX" + ending)).string();
+}
+
+// The mode the target has, or the one an ordinary new file gets
+// (mkstemp would make the file private to its owner).
+mode_t mode_for(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+void sync_folder(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // best effort: the rename itself has happened
+    ::close(fd);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
+    if (target_ == "-") {
+        writing_ = final_ = target_;
+        replaces_ = false;
+        fd_ = STDOUT_FILENO;
+        return;
+    }
+    if (target_.filename().empty()) throw FileError(target_, "not a file name");
+    final_ = follow_links(target_);
+
+    struct stat st {};
+    if (::stat(final_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw FileError(target_, "cannot replace", EISDIR);
+    if (::stat(final_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A device or FIFO cannot be replaced, only written.
+        fd_ = ::open(final_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) throw FileError(target_, "cannot open", errno);
+        writing_ = final_;
+        replaces_ = false;
+        return;
+    }
+
+    int suffix_length = 0;
+    std::string pattern = temporary_template(final_, suffix_length);
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemps(name.data(), suffix_length, O_CLOEXEC);
+    if (fd_ < 0) throw FileError(target_, "cannot create a file beside it", errno);
+    writing_ = name.data();
+    temporary_ = true;
+    ::fchmod(fd_, mode_for(final_));
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+std::FILE* OutputFile::stream() {
+    if (stream_) return stream_;
+    if (fd_ == STDOUT_FILENO) return stream_ = stdout;
+    stream_ = ::fdopen(fd_, "wb");
+    if (!stream_) throw FileError(target_, "cannot write", errno);
+    return stream_;
+}
+
+void OutputFile::write(const void* data, std::size_t size) {
+    if (std::fwrite(data, 1, size, stream()) != size) throw FileError(target_, "cannot write", errno);
+}
+
+void OutputFile::commit() {
+    if (stream_ && std::fflush(stream_) != 0) throw FileError(target_, "cannot write", errno);
+    // Devices and FIFOs cannot be synced; for them the flush is the end.
+    if (::fsync(fd_) != 0 && (replaces_ || (errno != EINVAL && errno != EROFS)))
+        throw FileError(target_, "cannot write", errno);
+    if (fd_ == STDOUT_FILENO) return;
+    const int closed = stream_ ? std::fclose(stream_) : ::close(fd_);
+    const int close_error = errno;
+    stream_ = nullptr;
+    fd_ = -1;
+    if (closed != 0) throw FileError(target_, "cannot write", close_error);
+    if (!replaces_) return;
+    if (::rename(writing_.c_str(), final_.c_str()) != 0)
+        throw FileError(target_, "cannot replace", errno);
+    writing_ = final_;
+    temporary_ = false;
+    sync_folder(final_);
+}
+
+void OutputFile::discard() noexcept {
+    if (fd_ == STDOUT_FILENO) {
+        if (stream_) std::fflush(stream_);
+        return;
+    }
+    if (stream_)
+        std::fclose(stream_);
+    else if (fd_ >= 0)
+        ::close(fd_);
+    stream_ = nullptr;
+    fd_ = -1;
+    if (temporary_) ::unlink(writing_.c_str());
+    temporary_ = false;
+}
+
+}  // namespace vga

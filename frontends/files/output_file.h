@@ -1,0 +1,64 @@
+// A file written so that its name only ever shows a whole file: the data
+// goes to a temporary file beside the target (hidden, unpredictable name,
+// same ending) and replaces the target only on commit(), after it is on
+// disk. Without commit() the temporary file is removed, so an error on the
+// way leaves the target as it was.
+//
+// A target that exists and is not a regular file (a device, a FIFO) is
+// written directly and never replaced; "-" is standard output. A symbolic
+// link is followed: the file it names is replaced and the link stays.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace vga {
+
+// An error that belongs to one file: "FILE: reason".
+class FileError : public std::runtime_error {
+  public:
+    FileError(const std::filesystem::path& file, const std::string& reason);
+    // "FILE: what: errno text"
+    FileError(const std::filesystem::path& file, const std::string& what, int error);
+};
+
+class OutputFile {
+  public:
+    // Throws FileError when the temporary file cannot be made (or the target
+    // cannot be opened, for a device or FIFO).
+    explicit OutputFile(std::filesystem::path target);
+    ~OutputFile();  // removes the temporary file unless committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    const std::filesystem::path& target() const { return target_; }
+    // Where the bytes go until commit: the temporary file, or the target
+    // itself when it is not replaced ("-" for standard output).
+    const std::filesystem::path& writing_path() const { return writing_; }
+    // False when the target is written directly (standard output, device, FIFO).
+    bool replaces() const { return replaces_; }
+
+    // A buffered stream on the file, made on first use.
+    std::FILE* stream();
+    // Throws FileError with the errno text when the bytes cannot be written.
+    void write(const void* data, std::size_t size);
+    // Flushes, syncs and puts the file under the target's name. Throws
+    // FileError (and leaves the target as it was) when any step fails.
+    void commit();
+
+  private:
+    void discard() noexcept;
+
+    std::filesystem::path target_;   // as the caller named it, for messages
+    std::filesystem::path final_;    // what commit() renames over
+    std::filesystem::path writing_;  // where the bytes go now
+    bool replaces_ = true;
+    bool temporary_ = false;  // a temporary file exists that commit() has not renamed
+    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
+};
+
+}  // namespace vga

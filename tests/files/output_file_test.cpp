@@ -1,0 +1,162 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace vga::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void put(OutputFile& file, const std::string& text) { file.write(text.data(), text.size()); }
+
+std::string what(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(OutputFile, TheTargetShowsTheOldFileUntilCommitThenTheWholeNewOne) {
+    TempDir dir;
+    write_file(dir / "out.gif", {'o', 'l', 'd'});
+    ::chmod((dir / "out.gif").c_str(), 0640);
+    {
+        OutputFile out(dir / "out.gif");
+        put(out, "new ");
+        put(out, "data");
+        EXPECT_EQ(read_file(dir / "out.gif"), "old");
+        // Beside the target, hidden, and with its ending (ffmpeg picks formats by it).
+        const fs::path temporary = out.writing_path();
+        EXPECT_EQ(temporary.parent_path(), dir.path());
+        EXPECT_EQ(temporary.filename().string().front(), '.');
+        EXPECT_EQ(temporary.extension(), ".gif");
+        out.commit();
+        EXPECT_FALSE(fs::exists(temporary));
+    }
+    EXPECT_EQ(read_file(dir / "out.gif"), "new data");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.gif"});
+    EXPECT_EQ(fs::status(dir / "out.gif").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(OutputFile, WithoutCommitNothingIsLeftAndAnOldTargetStays) {
+    TempDir dir;
+    write_file(dir / "kept.txt", {'o', 'l', 'd'});
+    for (const char* name : {"kept.txt", "new.txt"}) {
+        OutputFile out(dir / name);
+        put(out, "half a recording");
+    }
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(read_file(dir / "kept.txt"), "old");
+}
+
+TEST(OutputFile, TemporaryNamesDoNotRepeat) {
+    TempDir dir;
+    OutputFile a(dir / "x.mp4"), b(dir / "x.mp4");
+    EXPECT_NE(a.writing_path(), b.writing_path());
+    EXPECT_EQ(entries(dir.path()).size(), 2u);
+}
+
+TEST(OutputFile, ALinkIsFollowedAndKept) {
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    write_file(dir / "real" / "a.txt", {'o'});
+    fs::create_symlink("real/a.txt", dir / "link.txt");
+    OutputFile out(dir / "link.txt");
+    put(out, "through");
+    out.commit();
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(read_file(dir / "real" / "a.txt"), "through");
+}
+
+TEST(OutputFile, AFifoIsWrittenDirectlyAndStaysAFifo) {
+    TempDir dir;
+    const fs::path fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        // Copies what arrives into a regular file, then quits.
+        const std::string copy = (dir / "copy").string();
+        ::execlp("sh", "sh", "-c", ("cat \"$0\" > \"$1\""), fifo.c_str(), copy.c_str(), nullptr);
+        ::_exit(127);
+    }
+    {
+        OutputFile out(fifo);
+        EXPECT_FALSE(out.replaces());
+        put(out, "streamed");
+        out.commit();
+    }
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(read_file(dir / "copy"), "streamed");
+}
+
+TEST(OutputFile, StandardOutputIsADash) {
+    TempDir dir;
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    std::FILE* capture = std::fopen((dir / "captured").c_str(), "w");
+    ::dup2(::fileno(capture), STDOUT_FILENO);
+    {
+        OutputFile out("-");
+        put(out, "to stdout");
+        out.commit();
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    std::fclose(capture);
+    EXPECT_EQ(read_file(dir / "captured"), "to stdout");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"captured"});
+}
+
+TEST(OutputFile, ErrorsNameTheFileAndTheReason) {
+    TempDir dir;
+    fs::create_directory(dir / "folder");
+    struct Case {
+        fs::path target;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {dir / "missing" / "x.gif", "No such file or directory"},
+        {dir / "folder", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string message = what([&] { OutputFile out(c.target); });
+        EXPECT_EQ(message.rfind(c.target.string() + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+    // A device that refuses the bytes fails at the latest on commit.
+    const std::string full = what([] {
+        OutputFile out("/dev/full");
+        put(out, "no room");
+        out.commit();
+    });
+    EXPECT_EQ(full, "/dev/full: cannot write: No space left on device");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"folder"});
+}
+
+}  // namespace
+}  // namespace vga::test

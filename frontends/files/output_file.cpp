@@ -101,7 +101,8 @@ std::FILE* OutputFile::stream() {
 }
 
 void OutputFile::write(const void* data, std::size_t size) {
-    if (std::fwrite(data, 1, size, stream()) != size) throw FileError(target_, "cannot write", errno);
+    if (std::fwrite(data, 1, size, stream()) != size)
+        throw FileError(target_, "cannot write", errno);
 }
 
 void OutputFile::commit() {

@@ -10,21 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "png_error.h"
+
 namespace vga {
 namespace {
-
-// libpng reports errors by longjmp; the message is kept for the exception.
-struct PngError {
-    char message[200] = "";
-};
-
-void png_fail(png_structp png, png_const_charp message) {
-    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
-    std::snprintf(error->message, sizeof error->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void png_warn(png_structp, png_const_charp) {}
 
 // Temporary file beside the target, removed unless committed.
 class PendingFile {

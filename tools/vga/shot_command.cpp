@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "adapter_file.h"
+#include "aspect_capture.h"
 #include "commands.h"
 #include "frame_stream.h"
 #include "png_file.h"
@@ -14,13 +15,21 @@ void add_shot_command(CLI::App& app, int& status) {
     struct Options {
         std::string adapter;
         std::string file;
+        int scale = 0;
     };
     auto opt = std::make_shared<Options>();
     add_adapter_option(*cmd, opt->adapter);
     cmd->add_option("file", opt->file, "the PNG file to write")->required();
+    cmd->add_option("--scale", opt->scale,
+                    "write the screen at 4:3, N times 320x240 (4: 1280x960), sharp pixels")
+        ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
-        write_png(opt->file, render(snapshot(adapter.state())));
+        const Frame frame = snapshot(adapter.state());
+        if (opt->scale)
+            write_aspect_png(opt->file, frame, opt->scale);
+        else
+            write_png(opt->file, render(frame));
         std::printf("%s\n", opt->file.c_str());
         status = 0;
     });

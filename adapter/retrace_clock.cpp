@@ -20,11 +20,12 @@ void sleep_until(std::int64_t ns) {
 }
 
 // Holds a paced retrace back to one frame time after the last; a program
-// that ran late gets its retrace at once and the pace restarts from there.
+// that ran late gets its retrace at once and the pace restarts from there,
+// as it does from a stored time in the future (left by an earlier boot).
 void pace(SharedState& s) {
     const std::int64_t now = monotonic_ns();
     std::int64_t due = s.last_retrace_ns + kFrameNs;
-    if (now > due + kFrameNs) {
+    if (now > due + kFrameNs || s.last_retrace_ns > now) {
         due = now;
     } else if (now < due) {
         sleep_until(due);
@@ -87,7 +88,7 @@ void clock_attach(AdapterFile& file) {
     s.status_phase = 0;
     if (s.clock == static_cast<std::uint8_t>(Clock::Paced)) {
         const std::int64_t now = monotonic_ns();
-        if (now - s.last_retrace_ns > kFrameNs) s.last_retrace_ns = now;
+        if (now - s.last_retrace_ns > kFrameNs || s.last_retrace_ns > now) s.last_retrace_ns = now;
     }
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 [[noreturn]] void die(const char* what) {
-    std::fprintf(stderr, "vga: %s\n", what);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
     std::exit(3);
 }
 

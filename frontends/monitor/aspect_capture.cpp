@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display_layout.h"
+#include "png_file.h"
 #include "rgb_png_file.h"
 #include "sharp_scaler.h"
 
@@ -24,7 +25,8 @@ ScreenPicture aspect_picture(const Frame& frame, int scale) {
     return out;
 }
 
-void write_aspect_png(const std::filesystem::path& path, const Frame& frame, int scale) {
+void write_capture(const std::filesystem::path& path, const Frame& frame, int scale) {
+    if (scale == 0) return write_png(path, render(frame));
     const ScreenPicture picture = aspect_picture(frame, scale);
     write_rgb_png(path, picture.width, picture.height, picture.xrgb.data());
 }

@@ -17,7 +17,9 @@ inline constexpr int kMaxCaptureScale = 10;
 // std::invalid_argument for a scale outside 1..kMaxCaptureScale.
 ScreenPicture aspect_picture(const Frame& frame, int scale);
 
-// Writes aspect_picture(frame, scale) as a full-colour PNG.
-void write_aspect_png(const std::filesystem::path& path, const Frame& frame, int scale);
+// Writes the frame as a PNG: with a scale, aspect_picture(frame, scale) in
+// full colour; with scale 0, the 320x200 paletted screen with pixel-aspect
+// metadata.  Throws std::runtime_error naming the file.
+void write_capture(const std::filesystem::path& path, const Frame& frame, int scale);
 
 }  // namespace vga

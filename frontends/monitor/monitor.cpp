@@ -1,5 +1,9 @@
 #include "monitor.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -8,6 +12,7 @@
 
 #include "adapter_file.h"
 #include "frame_stream.h"
+#include "monitor_recording.h"
 #include "screenshot.h"
 
 namespace vga {
@@ -20,6 +25,22 @@ using std::chrono::milliseconds;
 constexpr milliseconds kFrameWait{20};
 constexpr int kIdleWaitMs = 50;
 constexpr auto kTitleEvery = std::chrono::milliseconds(100);
+// How often to check that the adapter file is still the one shown.
+constexpr auto kAdapterCheckEvery = std::chrono::milliseconds(250);
+
+// Set by SIGUSR1: the run this window belongs to is over.  A handler reaches
+// no object, hence the one flag for the process.
+std::atomic<bool> g_run_finished{false};
+
+void note_run_finished(int) { g_run_finished.store(true); }
+
+// The file at `path` is still the one open as `fd`.
+bool same_file(const std::filesystem::path& path, int fd) {
+    struct stat named {
+    }, open{};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
 
 std::string mode_name(std::uint8_t mode) {
     if (mode == kModeGraphics) return "mode 13h";
@@ -47,7 +68,7 @@ class Monitor {
         while (running_) {
             SDL_Event event;
             while (running_ && SDL_PollEvent(&event)) handle(event);
-            if (!running_) break;
+            if (!running_ || adapter_gone()) break;
             if (adapter_.lock_held(Role::Driver)) {
                 if (auto frame = reader_.next(kFrameWait)) present_in_turn(std::move(*frame));
             } else {
@@ -77,6 +98,14 @@ class Monitor {
     }
 
   private:
+    // A monitor never outlives the adapter it shows.
+    bool adapter_gone() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - checked_at_ < kAdapterCheckEvery) return false;
+        checked_at_ = now;
+        return !same_file(adapter_.path(), adapter_.fd());
+    }
+
     // Frames are shown in order while at most one more waits, so a single
     // slow present is caught up without a loss.  Further behind (a display
     // slower than 70 Hz), the monitor skips to the newest, so that the
@@ -105,12 +134,19 @@ class Monitor {
     // At most ten times a second while frames stream in; `now` when idle.
     void update_title(bool now) {
         const auto time = std::chrono::steady_clock::now();
-        if (shown_.number == titled_number_ && shown_.mode == titled_mode_) return;
+        const bool finished = g_run_finished.load();
+        if (shown_.number == titled_number_ && shown_.mode == titled_mode_ &&
+            finished == titled_finished_)
+            return;
         if (!now && time - titled_at_ < kTitleEvery) return;
-        window_.set_title("vga monitor: " + mode_name(shown_.mode) + ", frame " +
-                          std::to_string(shown_.number));
+        const std::string base =
+            options_.title.empty() ? "vga monitor" : "vga monitor: " + options_.title;
+        window_.set_title(base + ": " + mode_name(shown_.mode) + ", frame " +
+                          std::to_string(shown_.number) +
+                          (finished ? ", finished, Esc closes" : ""));
         titled_number_ = shown_.number;
         titled_mode_ = shown_.mode;
+        titled_finished_ = finished;
         titled_at_ = time;
     }
 
@@ -131,6 +167,8 @@ class Monitor {
                 if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
                     window_.toggle_fullscreen();
                 if (key == SDLK_F12 && !event.key.repeat) screenshot();
+                if (key == SDLK_F10 && !event.key.repeat)
+                    recording_.toggle(adapter_.path(), options_.capture_scale);
                 break;
             }
             default:
@@ -140,7 +178,8 @@ class Monitor {
 
     void screenshot() {
         try {
-            const auto path = save_screenshot(shown_, std::filesystem::current_path());
+            const auto path =
+                save_screenshot(shown_, std::filesystem::current_path(), options_.capture_scale);
             std::fprintf(stderr, "vga monitor: screenshot saved to %s\n", path.c_str());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "vga monitor: %s\n", error.what());
@@ -151,10 +190,13 @@ class Monitor {
     const MonitorOptions& options_;
     FrameReader reader_;
     MonitorWindow window_;
+    MonitorRecording recording_;
     Frame shown_;
     bool drawn_ = false;
     std::uint64_t titled_number_ = ~std::uint64_t{0};
     std::uint8_t titled_mode_ = 0;
+    bool titled_finished_ = false;
+    std::chrono::steady_clock::time_point checked_at_{};
     std::chrono::steady_clock::time_point titled_at_{};
     bool running_ = true;
     std::uint64_t last_number_ = 0;
@@ -166,6 +208,10 @@ class Monitor {
 }  // namespace
 
 int run_monitor(const MonitorOptions& options) {
+    struct sigaction finished {};
+    finished.sa_handler = note_run_finished;
+    finished.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &finished, nullptr);
     AdapterFile adapter = AdapterFile::open_existing(options.adapter);
     return Monitor(adapter, options).run();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "monitor_window.h"
 
@@ -11,10 +12,14 @@ namespace vga {
 struct MonitorOptions {
     std::filesystem::path adapter;
     WindowOptions window;
-    bool stats = false;  // report presented and skipped frames at exit
+    bool stats = false;     // report presented and skipped frames at exit
+    std::string title;      // what runs on the adapter, for the window's title
+    int capture_scale = 0;  // F12 screenshots and F10 recordings at 4:3, N x 320x240
 };
 
-// Runs until the window is closed (Esc, the close button, SIGINT/SIGTERM).
+// Runs until the window is closed (Esc, the close button, SIGINT/SIGTERM)
+// or the adapter file is removed or replaced.  SIGUSR1 says that the run
+// it shows is over: the title then says "finished, Esc closes".
 // Returns an exit status; throws std::runtime_error for an adapter or a
 // window that cannot be opened.
 int run_monitor(const MonitorOptions& options);

@@ -1,23 +1,19 @@
 #include "digest_sink.h"
 
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
+#include <string>
 
 #include "frame_digest.h"
 
 namespace vga {
 
-DigestSink::DigestSink(const std::filesystem::path& file) : file_(file), out_(file) {
-    if (!out_)
-        throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+DigestSink::DigestSink(const std::filesystem::path& file) : out_(file) {}
+
+void DigestSink::add(const Frame& frame) {
+    const std::string line = frame_digest_line(frame) + '\n';
+    out_.write(line.data(), line.size());
 }
 
-void DigestSink::add(const Frame& frame) { out_ << frame_digest_line(frame) << '\n'; }
-
-void DigestSink::finish() {
-    out_.close();
-    if (!out_) throw std::runtime_error("cannot write " + file_.string());
-}
+// The file shows up under its name only when every line is in it.
+void DigestSink::finish() { out_.commit(); }
 
 }  // namespace vga

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 
 #include "frame_sink.h"
+#include "output_file.h"
 
 namespace vga {
 
@@ -15,8 +15,7 @@ class DigestSink : public FrameSink {
     void finish() override;
 
   private:
-    std::filesystem::path file_;
-    std::ofstream out_;
+    OutputFile out_;
 };
 
 }  // namespace vga

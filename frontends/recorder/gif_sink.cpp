@@ -1,8 +1,6 @@
 #include "gif_sink.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vga {
 namespace {
@@ -31,20 +30,19 @@ std::uint64_t gif_slot(std::uint64_t index) {
     return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz;
 }
 
-GifSink::GifSink(const std::filesystem::path& target) : target_(target) {
-    // Opened here rather than by giflib, which would make the file private
-    // (0600) where a recording is usually meant to be shared.
-    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
+GifSink::GifSink(const std::filesystem::path& target, int scale)
+    : target_(target),
+      scale_(scale),
+      width_(scale ? 320 * scale : kWidth),
+      height_(scale ? 240 * scale : kHeight),
+      out_(target) {
+    // giflib writes through us into the output file, so that a failed write
+    // keeps its errno for the message.
     int error = 0;
-    gif_.reset(EGifOpenFileHandle(fd, &error));
-    if (!gif_) {
-        close(fd);
-        fail(error);
-    }
+    gif_.reset(EGifOpen(this, write_bytes, &error));
+    if (!gif_) fail(error);
     EGifSetGifVersion(gif_.get(), true);
-    if (EGifPutScreenDesc(gif_.get(), kWidth, kHeight, 8, 0, nullptr) == GIF_ERROR)
+    if (EGifPutScreenDesc(gif_.get(), width_, height_, 8, 0, nullptr) == GIF_ERROR)
         fail(gif_->Error);
     // Loop forever, as shared animations are expected to.
     static constexpr char kLoopApp[] = "NETSCAPE2.0";
@@ -54,6 +52,18 @@ GifSink::GifSink(const std::filesystem::path& target) : target_(target) {
         EGifPutExtensionBlock(gif_.get(), sizeof loop, loop) == GIF_ERROR ||
         EGifPutExtensionTrailer(gif_.get()) == GIF_ERROR)
         fail(gif_->Error);
+}
+
+// Unfinished, the file is removed; giflib's closing bytes need not reach it.
+GifSink::~GifSink() { discarding_ = true; }
+
+int GifSink::write_bytes(GifFileType* gif, const unsigned char* bytes, int size) {
+    auto* sink = static_cast<GifSink*>(gif->UserData);
+    if (sink->discarding_) return size;
+    std::FILE* stream = sink->out_.stream();
+    const std::size_t wrote = std::fwrite(bytes, 1, static_cast<std::size_t>(size), stream);
+    if (wrote != static_cast<std::size_t>(size) && !sink->write_error_) sink->write_error_ = errno;
+    return static_cast<int>(wrote);
 }
 
 void GifSink::GifCloser::operator()(GifFileType* gif) const {
@@ -88,6 +98,7 @@ void GifSink::finish() {
     if (pending_) write_pending();
     int error = 0;
     if (EGifCloseFile(gif_.release(), &error) == GIF_ERROR) fail(error);
+    out_.commit();
 }
 
 void GifSink::write_pending() {
@@ -103,23 +114,27 @@ void GifSink::write_pending() {
     for (int i = 0; i < 256; ++i)
         colours[i] = {image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]};
     ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    if (!map) throw std::runtime_error(target_.string() + ": out of memory for a colour table");
+    if (!map) throw FileError(target_, "out of memory for a colour table");
     const bool ok =
         EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
-        EGifPutImageDesc(gif_.get(), 0, 0, kWidth, kHeight, false, map) != GIF_ERROR;
+        EGifPutImageDesc(gif_.get(), 0, 0, width_, height_, false, map) != GIF_ERROR;
     GifFreeMapObject(map);
     if (!ok) fail(gif_->Error);
     // giflib wants writable rows although it only reads them.
-    std::array<GifPixelType, kWidth> row;
-    for (int y = 0; y < kHeight; ++y) {
-        std::copy_n(image.index.begin() + y * kWidth, kWidth, row.begin());
-        if (EGifPutLine(gif_.get(), row.data(), kWidth) == GIF_ERROR) fail(gif_->Error);
+    std::vector<GifPixelType> row(static_cast<std::size_t>(width_));
+    for (int y = 0; y < height_; ++y) {
+        // The source row whose band holds this row's centre.
+        const auto* in = image.index.data() + (2 * y + 1) * kHeight / (2 * height_) * kWidth;
+        const int across = scale_ ? scale_ : 1;
+        for (int x = 0; x < width_; ++x) row[x] = in[x / across];
+        if (EGifPutLine(gif_.get(), row.data(), width_) == GIF_ERROR) fail(gif_->Error);
     }
     pending_.reset();
 }
 
 void GifSink::fail(int error) const {
-    throw std::runtime_error("cannot write " + target_.string() + ": " + GifErrorString(error));
+    if (write_error_) throw FileError(target_, "cannot write", write_error_);
+    throw FileError(target_, std::string("cannot write: ") + GifErrorString(error));
 }
 
 }  // namespace vga

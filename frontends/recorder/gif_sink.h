@@ -14,6 +14,7 @@
 
 #include "frame.h"
 #include "frame_sink.h"
+#include "output_file.h"
 
 struct GifFileType;
 
@@ -25,7 +26,11 @@ std::uint64_t gif_slot(std::uint64_t index);
 
 class GifSink : public FrameSink {
   public:
-    explicit GifSink(const std::filesystem::path& target);
+    // With a scale, frames are 320*scale x 240*scale, the 4:3 shape: columns
+    // repeated `scale` times and rows the nearest (1.2*scale on average), so
+    // every frame keeps its own 256 colours.
+    explicit GifSink(const std::filesystem::path& target, int scale = 0);
+    ~GifSink() override;
     void add(const Frame& frame) override;
     void finish() override;
 
@@ -33,11 +38,17 @@ class GifSink : public FrameSink {
     void keep(const Frame& frame);
     void write_pending();
     [[noreturn]] void fail(int error) const;
+    static int write_bytes(GifFileType* gif, const unsigned char* bytes, int size);
 
     struct GifCloser {
         void operator()(GifFileType* gif) const;
     };
     std::filesystem::path target_;
+    int scale_;
+    int width_, height_;
+    OutputFile out_;
+    int write_error_ = 0;      // errno of the write that failed, for the message
+    bool discarding_ = false;  // an unfinished file is not written on
     std::unique_ptr<GifFileType, GifCloser> gif_;
     std::uint64_t frames_ = 0;
     std::optional<IndexedImage> pending_;  // kept, waiting for its delay

@@ -1,6 +1,9 @@
 // A child process fed through its standard input, for encoders run as
 // command-line tools.  The program is searched on PATH and started without
-// a shell; it inherits only the standard streams.
+// a shell; it inherits only the standard streams, and its standard error is
+// kept for the message should it fail.  It runs in a process group of its
+// own, so that the terminal's Ctrl-C, meant for the recorded command, does
+// not cut the file it is finishing.
 #pragma once
 
 #include <sys/types.h>
@@ -29,12 +32,18 @@ class PipedProcess {
     void write(std::span<const unsigned char> bytes);
     // Closes its input and waits; the exit status, 128 + signal if killed.
     int finish();
+    // The last line it wrote to its standard error, once finished.
+    std::string last_error_line() const;
+    // All it wrote to its standard error, once finished.
+    const std::string& errors() const { return errors_; }
 
   private:
     std::string name_;
     pid_t pid_ = -1;
     int input_ = -1;
+    int error_file_ = -1;  // its standard error, an anonymous file
     int status_ = 0;
+    std::string errors_;
 };
 
 }  // namespace vga

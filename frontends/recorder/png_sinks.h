@@ -4,31 +4,36 @@
 
 #include <filesystem>
 
+#include "frame_folder.h"
 #include "frame_sink.h"
 
 namespace vga {
 
 class PngFolderSink : public FrameSink {
   public:
-    explicit PngFolderSink(std::filesystem::path folder);
+    // `scale` as for write_capture: 0 for 320x200 paletted frames.
+    PngFolderSink(std::filesystem::path folder, int scale)
+        : folder_(std::move(folder)), scale_(scale) {}
     void add(const Frame& frame) override;  // 000001.png, 000002.png, ...
-    // Removes numbered frames a longer earlier recording left past the last
-    // one, so the folder holds this recording alone.
+    // Removes the frames a longer earlier recording left past the last one,
+    // so that the folder's frames are this recording's alone.
     void finish() override;
 
   private:
-    std::filesystem::path folder_;
-    unsigned long count_ = 0;
+    FrameFolder folder_;
+    int scale_;
+    std::uint64_t count_ = 0;
 };
 
 class LastPngSink : public FrameSink {
   public:
-    explicit LastPngSink(std::filesystem::path file) : file_(std::move(file)) {}
+    LastPngSink(std::filesystem::path file, int scale) : file_(std::move(file)), scale_(scale) {}
     void add(const Frame& frame) override;
     void finish() override;  // writes the last frame, or fails when there was none
 
   private:
     std::filesystem::path file_;
+    int scale_;
     Frame last_;
     bool any_ = false;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adapter_file.h"
+#include "child_command.h"
 #include "frame_sink.h"
 
 namespace vga {
@@ -21,8 +22,11 @@ struct RunOptions {
     std::function<void(std::uint64_t)> on_frame;
 };
 
-// Returns the command's exit status (128 + signal when it was killed).
-// Throws std::runtime_error when the command cannot be started.
+// Returns the command's exit status (128 + signal when a signal ended it).
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT sent to this process meanwhile go to
+// the command, and the recording is finished with the frames it showed.
+// Throws CommandNotStarted when the command cannot be started, and the
+// sink's error when the sink fails; the command is stopped first.
 int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink);
 
 }  // namespace vga

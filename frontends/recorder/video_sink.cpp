@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,8 +50,8 @@ const VideoFormat* format_for(std::string_view ending) {
 
 bool is_video_ending(std::string_view ending) { return format_for(ending) != nullptr; }
 
-VideoSink::VideoSink(const std::filesystem::path& target) : target_(target) {
-    const VideoFormat* format = format_for(target.extension().string());
+VideoSink::VideoSink(const std::filesystem::path& target) : target_(target), out_(target) {
+    const VideoFormat* format = format_for(lower_ending(target));
     if (!format) throw std::invalid_argument(target.string() + ": not a video ending");
     std::vector<std::string> argv{"ffmpeg",        "-hide_banner", "-loglevel",   "error",
                                   "-nostdin",      "-y",           "-f",          "rawvideo",
@@ -59,7 +60,7 @@ VideoSink::VideoSink(const std::filesystem::path& target) : target_(target) {
     argv.insert(argv.end(), format->encoder_args.begin(), format->encoder_args.end());
     // "file:" keeps ffmpeg from reading a target such as "-x.mp4" as an
     // option or "name:x.mp4" as a protocol.
-    argv.push_back("file:" + std::filesystem::absolute(target).string());
+    argv.push_back("file:" + std::filesystem::absolute(out_.writing_path()).string());
     try {
         ffmpeg_ = std::make_unique<PipedProcess>(argv);
     } catch (const ProgramMissing& missing) {
@@ -74,18 +75,28 @@ void VideoSink::add(const Frame& frame) {
         std::copy_n(&image.rgb[3 * image.index[i]], 3, &rgb[3 * i]);
     try {
         ffmpeg_->write(rgb);
-    } catch (const std::runtime_error& error) {
-        const int status = ffmpeg_->finish();
-        throw std::runtime_error("cannot record " + target_.string() + ": " + error.what() +
-                                 " (exit status " + std::to_string(status) + ")");
+    } catch (const std::runtime_error&) {
+        fail("ffmpeg stopped");
     }
 }
 
 void VideoSink::finish() {
+    if (ffmpeg_->finish() != 0) fail("ffmpeg failed");
+    // What ffmpeg said although it succeeded is passed on.
+    if (!ffmpeg_->errors().empty()) std::fputs(ffmpeg_->errors().c_str(), stderr);
+    out_.commit();
+}
+
+void VideoSink::fail(const std::string& what) {
     const int status = ffmpeg_->finish();
-    if (status != 0)
-        throw std::runtime_error("ffmpeg failed writing " + target_.string() + " (exit status " +
-                                 std::to_string(status) + ")");
+    std::string message = what + " (exit status " + std::to_string(status) + ")";
+    std::string line = ffmpeg_->last_error_line();
+    // ffmpeg names the file it wrote, the temporary one; the user knows the target.
+    const std::string written = "file:" + std::filesystem::absolute(out_.writing_path()).string();
+    if (const std::size_t at = line.find(written); at != std::string::npos)
+        line.replace(at, written.size(), target_.string());
+    if (!line.empty()) message += ": " + line;
+    throw FileError(target_, message);
 }
 
 }  // namespace vga

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame_sink.h"
+#include "output_file.h"
 #include "piped_process.h"
 
 namespace vga {
@@ -25,7 +26,10 @@ class VideoSink : public FrameSink {
     void finish() override;
 
   private:
+    [[noreturn]] void fail(const std::string& what);
+
     std::filesystem::path target_;
+    OutputFile out_;  // ffmpeg writes the temporary file; it is renamed when whole
     std::unique_ptr<PipedProcess> ffmpeg_;
 };
 

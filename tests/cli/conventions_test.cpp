@@ -56,8 +56,23 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         // Misuse: status 2, the program and subcommand first, a pointer to --help.
         {"vga", 2, "vga: ", "Try 'vga --help'"},
         {"vga frobnicate", 2, "vga: unknown command 'frobnicate'", ""},
-        {"vga run --clock fast -- true", 2, "vga run: --clock: fast not in",
-         "Try 'vga run --help'"},
+        {"vga run --clock fast -- true", 2, "vga run: --clock: 'fast'", "Usage: vga run"},
+        {"vga run --adapter -- true", 2, "vga run: option '--adapter' needs a value", "",
+         [](const fs::path& d) { expect_absent(d / "--"); }},
+        {"vga run --record '' -- true", 2, "vga run: --record: the recording target is empty", ""},
+        {"vga run --record run.bad -- true", 2, "vga run: --record: cannot record to run.bad",
+         "unknown ending '.bad'", [](const fs::path& d) { expect_absent(d / "run.bad"); }},
+        {"vga run --record run.txt --scale 2 -- true", 2, "vga run: --scale applies to PNG", ""},
+        {"vga run --record run.gif --scale 11 -- true", 2, "vga run: --scale: '11'", ""},
+        {"vga record", 2, "vga record: target is required", ""},
+        {"vga record --frames 0 x.gif", 2, "vga record: --frames", ""},
+        {"vga reset --adapter A && vga record --adapter A x.bad", 2,
+         "vga record: cannot record to x.bad", ""},
+        {"vga record --adapter NOPE x.gif", 1, "vga record: no adapter at NOPE", "",
+         [](const fs::path& d) {
+             expect_absent(d / "NOPE");
+             expect_absent(d / "x.gif");
+         }},
         {"vga shot", 2, "vga shot: file is required", ""},
         {"vga state --bogus", 2, "vga state: ", "--bogus"},
         {"vga monitor --size 10by10", 2, "vga monitor: ", "WIDTHxHEIGHT"},
@@ -82,6 +97,13 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          [](const fs::path& d) { expect_absent(d / "NOPE"); }},
         {"VGA_ADAPTER=$PWD/NOPE vga state", 1, "vga state: no adapter at ", "NOPE",
          [](const fs::path& d) { expect_absent(d / "NOPE"); }},
+        // Endings in any case; an existing folder with or without '/'.
+        {"vga run --record RUN.GIF -- true", 0, "vga run: recorded to RUN.GIF", "",
+         [](const fs::path& d) { EXPECT_EQ(read_file(d / "RUN.GIF").substr(0, 6), "GIF89a"); }},
+        {"make-demo-picture p.img && mkdir frames && vga run --record frames -- getpic p.img 1 1 1 "
+         "0",
+         0, "vga run: recorded to frames", "",
+         [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "frames/000001.png")); }},
         // Commands that make an adapter still do.
         {"vga reset --adapter NEW && vga state --adapter NEW", 0, "", "",
          [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "NEW")); }},
@@ -107,8 +129,9 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
 }
 
 TEST(Conventions, HelpAndVersionOnEveryCommand) {
-    const std::string commands[] = {"vga",       "vga run",     "vga state", "vga shot",
-                                    "vga reset", "vga monitor", "vga img",   "vga-img"};
+    const std::string commands[] = {"vga",         "vga run",  "vga record",
+                                    "vga state",   "vga shot", "vga reset",
+                                    "vga monitor", "vga img",  "vga-img"};
     TempDir dir;
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);

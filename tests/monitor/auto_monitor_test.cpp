@@ -36,7 +36,8 @@ TEST(AutoMonitor, OpensOnlyWithADisplayAndWhenNotTurnedOff) {
         {"no display", "VGA_ADAPTER=$ADAPTER DISPLAY= WAYLAND_DISPLAY=", show, false,
          Clock::Virtual},
         {"vga run", "", "\"$VGA\" run --adapter \"$ADAPTER\" -- " + show, false, Clock::Virtual},
-        {"vga run --window", "", "\"$VGA\" run --window --adapter \"$ADAPTER\" -- " + show, true,
+        // The window of vga run --window belongs to the run and closes with it.
+        {"vga run --window", "", "\"$VGA\" run --window --adapter \"$ADAPTER\" -- " + show, false,
          Clock::Paced},
     };
     for (const AutoCase& c : cases) {

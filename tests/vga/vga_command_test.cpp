@@ -82,7 +82,8 @@ TEST_F(VgaCommandTest, RecordsEveryFrameAsPalettedPngsAtFourToThree) {
                          bin("getpic").string() + " " + picture_.string() + " 70 140 70 0");
     ASSERT_EQ(run.status, 0) << run.out;
     int files = 0;
-    for (auto& e : std::filesystem::directory_iterator(out)) files += e.is_regular_file();
+    for (auto& e : std::filesystem::directory_iterator(out))
+        files += e.path().extension() == ".png";
     EXPECT_EQ(files, 280);
     const Png f50 = read_png(out / "000050.png");
     EXPECT_EQ(f50.width, 320u);
@@ -153,8 +154,8 @@ TEST_F(VgaCommandTest, MisuseIsRefusedWithAMessage) {
         {"frobnicate", 2, "frobnicate"},
         {"run", 2, "COMMAND"},
         {"run --clock sundial -- true", 2, "sundial"},
-        {"run --record out.avi5 -- true", 1, "unknown ending"},
-        {"run -- /no/such/program", 1, "/no/such/program"},
+        {"run --record out.avi5 -- true", 2, "unknown ending"},
+        {"run -- /no/such/program", 127, "/no/such/program"},
         {"shot", 2, "file"},
         {"state --adapter " + junk, 1, "not a virtual adapter"},
         {"shot --adapter " + junk + " x.png", 1, junk.c_str()},

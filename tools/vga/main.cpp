@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "adapter_file.h"
 #include "commands.h"
+#include "frame_sink.h"
 #include "sibling_program.h"
 #include "version_text.h"
 
@@ -41,6 +43,9 @@ void put_own_folder_on_path() {
 }  // namespace vga::cli
 
 int main(int argc, char** argv) {
+    vga::cli::put_own_folder_on_path();
+    if (argc > 1 && std::string_view(argv[1]) == "run")
+        return vga::cli::run_main(argc - 2, argv + 2);
     CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect.",
                  "vga"};
     app.require_subcommand(1);
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", version);
     int status = 0;
     vga::cli::add_run_command(app, status);
+    vga::cli::add_record_command(app, status);
     vga::cli::add_state_command(app, status);
     vga::cli::add_shot_command(app, status);
     vga::cli::add_reset_command(app, status);
@@ -65,7 +71,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vga: unknown command '%s'; 'vga --help' lists them\n", argv[1]);
         return 2;
     }
-    vga::cli::put_own_folder_on_path();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -73,6 +78,9 @@ int main(int argc, char** argv) {
         const std::string name = vga::cli::who(app);
         std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
         std::fprintf(stderr, "Try '%s --help' for more information.\n", name.c_str());
+        return 2;
+    } catch (const vga::TargetError& e) {  // a recording target of no kind: misuse
+        std::fprintf(stderr, "%s: %s\n", vga::cli::who(app).c_str(), e.what());
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", vga::cli::who(app).c_str(), e.what());

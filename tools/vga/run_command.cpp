@@ -1,92 +1,254 @@
 // vga run: run a command attached to an adapter, optionally recording every
-// frame it shows.
+// frame it shows.  Its own options are read by hand, up to `--` or the first
+// word that is not one of them; everything from there on is the command,
+// byte for byte.
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "adapter_file.h"
-#include "auto_monitor.h"
+#include "aspect_capture.h"
 #include "commands.h"
 #include "frame_sink.h"
 #include "progress_line.h"
 #include "record_run.h"
+#include "run_monitor.h"
 #include "shared_state.h"
 #include "temp_adapter.h"
+#include "unseen_run_hint.h"
+#include "version_text.h"
 
 namespace vga::cli {
 namespace {
 
+constexpr const char* kUsage =
+    "Usage: vga run [--adapter PATH] [--clock virtual|paced|live] [--window] [--hold]\n"
+    "               [--record TARGET [--scale N]] [--] COMMAND [ARG...]\n";
+constexpr const char* kHelp =
+    "Run COMMAND attached to an adapter and wait for it; its exit status is vga run's.\n"
+    "  --adapter PATH  adapter state file (default: a fresh temporary one)\n"
+    "  --clock CLOCK   virtual (as fast as possible), paced (70.086 Hz, frame-exact) or live\n"
+    "                  (follows the wall clock); default virtual when recording a fresh\n"
+    "                  adapter, else paced; a named adapter keeps its own\n"
+    "  --record TARGET every frame: DIR/ (numbered PNGs), FILE.png (the last frame), FILE.gif,\n"
+    "                  FILE.mp4 or FILE.webm (1600x1200), FILE.mkv or FILE.avi (lossless),\n"
+    "                  FILE.txt (a digest line a frame); endings in any case\n"
+    "  --scale N       PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)\n"
+    "  --window        show the run in a monitor window that closes a second after it\n"
+    "  --hold          with the window: keep it open after the run until it is closed\n"
+    "  --version       print the version\n"
+    "Everything after --, or from the first word that is not an option, is the command.\n";
+
+// Misuse of vga run itself: exit status 2.
+class Misuse : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 struct RunArgs {
     std::string adapter;
-    std::string clock;
+    std::optional<Clock> clock;
     std::string record;
+    bool recording = false;  // --record given, even with an empty target
+    int scale = 0;
     bool window = false;
+    bool hold = false;
+    bool help = false;
+    bool version = false;
     std::vector<std::string> command;
 };
 
-int run(const RunArgs& args, std::vector<std::string> command) {
-    if (!command.empty() && command.front() == "--") command.erase(command.begin());
-    if (command.empty())
-        throw CLI::ValidationError("run",
-                                   "no COMMAND given (vga run [options] -- COMMAND [ARG...])");
+int parse_scale(const std::string& text) {
+    int scale = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c", &scale, &rest) != 1 || scale < 1 ||
+        scale > kMaxCaptureScale)
+        throw Misuse("--scale: '" + text + "' is not a whole number from 1 to " +
+                     std::to_string(kMaxCaptureScale));
+    return scale;
+}
 
+RunArgs parse(int argc, char** argv) {
+    RunArgs args;
+    int i = 0;
+    // "--name VALUE" or "--name=VALUE".
+    auto value = [&](std::string_view word, std::string_view name) -> std::optional<std::string> {
+        if (word == name) {
+            // "--adapter -- true" forgot the value; it does not name a file "--".
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--"))
+                throw Misuse("option '" + std::string(name) + "' needs a value");
+            return std::string(argv[++i]);
+        }
+        if (word.size() > name.size() && word.starts_with(name) && word[name.size()] == '=')
+            return std::string(word.substr(name.size() + 1));
+        return std::nullopt;
+    };
+    for (; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") {
+            ++i;
+            break;
+        }
+        if (word.empty() || word[0] != '-') break;
+        if (word == "--window") {
+            args.window = true;
+        } else if (word == "--hold") {
+            args.hold = args.window = true;
+        } else if (word == "--help" || word == "-h") {
+            args.help = true;
+            return args;
+        } else if (word == "--version") {
+            args.version = true;
+            return args;
+        } else if (auto path = value(word, "--adapter")) {
+            args.adapter = *path;
+        } else if (auto target = value(word, "--record")) {
+            args.record = *target;
+            args.recording = true;
+        } else if (auto scale = value(word, "--scale")) {
+            args.scale = parse_scale(*scale);
+        } else if (auto name = value(word, "--clock")) {
+            args.clock = parse_clock(*name);
+            if (!args.clock) throw Misuse("--clock: '" + *name + "' is not virtual, paced or live");
+        } else {
+            throw Misuse("unknown option '" + std::string(word) + "'");
+        }
+    }
+    for (; i < argc; ++i) args.command.emplace_back(argv[i]);
+    if (args.command.empty()) throw Misuse("no COMMAND given");
+    if (args.recording) {
+        const TargetKind kind = target_kind(args.record);
+        if (args.scale && kind != TargetKind::Folder && kind != TargetKind::LastPng &&
+            kind != TargetKind::Gif)
+            throw Misuse("--scale applies to PNG and GIF recordings, not " + args.record);
+    } else if (args.scale) {
+        throw Misuse("--scale applies to recordings (--record TARGET)");
+    }
+    return args;
+}
+
+// The run's command line as a title: the program's name and its
+// arguments, shortened when long.
+std::string describe(const std::vector<std::string>& command) {
+    std::string text = std::filesystem::path(command.front()).filename().string();
+    if (text.empty()) text = command.front();
+    for (std::size_t i = 1; i < command.size(); ++i) text += ' ' + command[i];
+    if (text.size() > 80) text = text.substr(0, 77) + "...";
+    return text;
+}
+
+// A recording must never be written over the adapter it records: not the
+// file itself, nor a link to it, nor a frame in a folder that is one.
+void refuse_adapter_target(const std::string& target, const AdapterFile& adapter) {
+    struct stat own {};
+    if (::fstat(adapter.fd(), &own) != 0) return;
+    const auto refuse_if_adapter = [&](const std::filesystem::path& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino)
+            throw std::runtime_error("--record " + target + ": " + path.string() +
+                                     " is the adapter file " + adapter.path().string() +
+                                     "; record somewhere else");
+    };
+    refuse_if_adapter(target);
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec))
+        for (const auto& entry : std::filesystem::directory_iterator(target, ec))
+            if (entry.path().extension() == ".png") refuse_if_adapter(entry.path());
+}
+
+int run(const RunArgs& args) {
     std::optional<TempAdapterPath> temp;
     if (args.adapter.empty()) temp.emplace();
     AdapterFile adapter =
         AdapterFile::open(temp ? temp->path() : std::filesystem::path(args.adapter));
+    if (!args.record.empty()) refuse_adapter_target(args.record, adapter);
 
     // A fresh adapter recording headless runs as fast as it can; otherwise
     // real time.  A named adapter keeps its clock unless told.
-    std::optional<Clock> clock = parse_clock(args.clock);
+    std::optional<Clock> clock = args.clock;
     // A window shows the run in real time, on any adapter.
     if (!clock && (temp || args.window))
         clock = args.record.empty() || args.window ? Clock::Paced : Clock::Virtual;
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
-    if (args.window && !adapter.lock_held(Role::Monitor) &&
-        !launch_monitor(adapter, std::chrono::seconds(5)))
-        std::fprintf(stderr, "vga: --window: no monitor window came up; running without\n");
 
     std::unique_ptr<FrameSink> sink;
-    if (!args.record.empty()) sink = make_sink(args.record);
+    SinkOptions sink_options;
+    sink_options.scale = args.scale;
+    if (args.recording) sink = make_sink(args.record, sink_options);
+
+    std::optional<RunMonitor> monitor;
+    if (args.window && !adapter.lock_held(Role::Monitor)) {
+        monitor = RunMonitor::start(adapter, describe(args.command), std::chrono::seconds(5));
+        if (!monitor)
+            std::fprintf(stderr, "vga run: --window: no monitor window came up; running without\n");
+    }
+
+    std::optional<UnseenRunHint> unseen;
+    if (!sink && !monitor && !adapter.lock_held(Role::Monitor) &&
+        static_cast<Clock>(adapter.state().clock) != Clock::Virtual)
+        unseen.emplace(adapter);
 
     RunOptions options;
-    options.argv = std::move(command);
+    options.argv = args.command;
     ProgressLine progress = ProgressLine::for_stderr(args.record);
     if (sink) options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
     const int status = record_run(adapter, options, sink.get());
+    unseen.reset();
     progress.finish();
-    if (sink) std::fprintf(stderr, "vga: recorded to %s\n", args.record.c_str());
+    if (sink) std::fprintf(stderr, "vga run: recorded to %s\n", args.record.c_str());
+    if (monitor) {
+        if (args.hold)
+            monitor->hold();
+        else
+            monitor->close_after(std::chrono::seconds(1));
+    }
     return status;
 }
 
 }  // namespace
 
-void add_run_command(CLI::App& app, int& status) {
-    auto* cmd = app.add_subcommand(
-        "run", "Run COMMAND attached to an adapter (vga run [options] -- COMMAND [ARG...])");
-    auto opt = std::make_shared<RunArgs>();
-    cmd->add_option("--adapter", opt->adapter,
-                    "adapter state file (default: a fresh temporary one)");
-    cmd->add_option("--clock", opt->clock,
-                    "retrace clock: virtual (as fast as possible), paced (70.086 Hz, frame-exact), "
-                    "live (follows the wall clock); default virtual when recording a fresh "
-                    "adapter, else paced")
-        ->check(CLI::IsMember({"virtual", "paced", "live"}));
-    cmd->add_option(
-        "--record", opt->record,
-        "record every frame: DIR/ (numbered PNGs), FILE.png (the last frame), FILE.gif, "
-        "FILE.mp4 or FILE.webm (1600x1200), FILE.mkv or FILE.avi (lossless), FILE.txt (a "
-        "digest line a frame)");
-    cmd->add_flag("--window", opt->window,
-                  "show the run in a monitor window (clock paced unless --clock says otherwise)");
-    cmd->add_option("command", opt->command, "the command and its arguments, after --");
-    // Everything from the command on is the command's, dashes and all.
-    cmd->prefix_command();
-    cmd->callback([opt, cmd, &status] {
-        std::vector<std::string> command = opt->command;
-        for (const std::string& arg : cmd->remaining()) command.push_back(arg);
-        status = run(*opt, command);
-    });
+int run_main(int argc, char** argv) {
+    // A recording grown past the file size limit is a write error to report
+    // (and ffmpeg, inheriting this, says so too), not the death of vga run.
+    // The command itself starts with every signal at its default.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        const RunArgs args = parse(argc, argv);
+        if (args.help) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (args.version) {
+            std::printf("%s\n", version_text("vga").c_str());
+            return 0;
+        }
+        return run(args);
+    } catch (const Misuse& misuse) {
+        std::fprintf(stderr, "vga run: %s\n%s", misuse.what(), kUsage);
+        return 2;
+    } catch (const TargetError& misuse) {
+        std::fprintf(stderr, "vga run: --record: %s\n%s", misuse.what(), kUsage);
+        return 2;
+    } catch (const CommandNotStarted& failed) {
+        std::fprintf(stderr, "vga run: %s\n", failed.what());
+        return failed.status();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vga run: %s\n", error.what());
+        return 1;
+    }
+}
+
+void add_run_command(CLI::App& app, int&) {
+    // Listed for `vga --help`; main() hands `vga run` to run_main before parsing.
+    app.add_subcommand("run",
+                       "Run COMMAND attached to an adapter (vga run [options] -- COMMAND "
+                       "[ARG...]; vga run --help)");
 }
 
 }  // namespace vga::cli

@@ -25,11 +25,7 @@ void add_shot_command(CLI::App& app, int& status) {
         ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
-        const Frame frame = snapshot(adapter.state());
-        if (opt->scale)
-            write_aspect_png(opt->file, frame, opt->scale);
-        else
-            write_png(opt->file, render(frame));
+        write_capture(opt->file, snapshot(adapter.state()), opt->scale);
         std::printf("%s\n", opt->file.c_str());
         status = 0;
     });

@@ -1,0 +1,67 @@
+// A command started as a child the way `env` or `timeout` start theirs,
+// but tied to this process: it begins with every signal at its default and
+// none blocked, whatever this process does with them, and it gets
+// `death_signal` when this process dies, however that happens.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vga {
+
+// The command could not be started; status() is what a shell would
+// return: 127 when it was not found, 126 when it was found but cannot run.
+class CommandNotStarted : public std::runtime_error {
+  public:
+    CommandNotStarted(const std::string& message, int status)
+        : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+  private:
+    int status_;
+};
+
+struct ChildSetup {
+    std::vector<std::string> argv;  // argv[0] is searched on PATH unless it has a '/'
+    std::vector<std::string> env;
+    std::filesystem::path stdout_path;  // empty: ours
+    std::filesystem::path stderr_path;
+    bool own_process_group = false;  // away from the terminal's Ctrl-C
+    bool quiet = false;              // no standard input or output; stderr only to a terminal
+    int death_signal = 0;
+};
+
+class ChildCommand {
+  public:
+    // Throws CommandNotStarted.
+    explicit ChildCommand(const ChildSetup& setup);
+    ~ChildCommand();  // a child still running is stopped
+    ChildCommand(const ChildCommand&) = delete;
+    ChildCommand& operator=(const ChildCommand&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // The exit status once it has ended (128 + signal when a signal ended it).
+    std::optional<int> poll();
+    int wait();
+    // Waits up to `limit`; nullopt when it still runs.
+    std::optional<int> wait_for(std::chrono::milliseconds limit);
+    void signal(int sig) const;
+    // SIGTERM, then SIGKILL when it has not ended after `grace`.
+    int stop(std::chrono::milliseconds grace);
+
+  private:
+    std::optional<int> reap(bool block);
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Exit status as a shell reports it.
+int shell_status(int wait_status);
+
+}  // namespace vga

@@ -1,0 +1,115 @@
+#include "frame_folder.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "output_file.h"
+
+namespace vga {
+namespace {
+
+constexpr const char* kListName = ".vga-frames";
+constexpr std::string_view kListWord = "frames ";
+// The list claims this many names ahead of the frames written, so that it
+// is rewritten once in so many frames and still names every frame a
+// recording cut short (by SIGKILL, say) left behind.
+constexpr std::uint64_t kClaimAhead = 256;
+
+bool regular_file(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The count in a list: "frames N".  The list is read as hostile: anything
+// else counts as no list.
+std::uint64_t read_list(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    char text[64] = {};
+    in.read(text, sizeof text - 1);
+    const std::string_view line(text, static_cast<std::size_t>(in.gcount()));
+    if (!line.starts_with(kListWord)) return 0;
+    std::uint64_t count = 0;
+    const char* begin = line.data() + kListWord.size();
+    const char* end = line.data() + line.size();
+    const auto [at, error] = std::from_chars(begin, end, count);
+    if (error != std::errc() || at == begin || (at != end && *at != '\n')) return 0;
+    return count;
+}
+
+}  // namespace
+
+std::string frame_file_name(std::uint64_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(number));
+    return name;
+}
+
+std::optional<std::uint64_t> frame_file_number(const std::string& name) {
+    if (name.size() < 10 || !name.ends_with(".png")) return std::nullopt;
+    const char* begin = name.data();
+    const char* end = name.data() + name.size() - 4;
+    std::uint64_t number = 0;
+    const auto [at, error] = std::from_chars(begin, end, number);
+    if (error != std::errc() || at != end || number == 0) return std::nullopt;
+    if (frame_file_name(number) != name) return std::nullopt;  // "0000001.png", "+00001.png"
+    return number;
+}
+
+FrameFolder::FrameFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec || !std::filesystem::is_directory(folder_))
+        throw FileError(folder_, "cannot create the folder: " +
+                                     (ec ? ec.message() : std::string("not a folder")));
+    listed_ = read_list(folder_ / kListName);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        const auto number = frame_file_number(entry.path().filename().string());
+        if (!number) continue;
+        // A link or a folder under a frame's name is never one of ours.
+        if (*number <= listed_ && regular_file(entry.path()))
+            left_behind_.insert(*number);
+        else
+            foreign_.insert(*number);
+    }
+    if (ec) throw FileError(folder_, "cannot read the folder: " + ec.message());
+}
+
+std::filesystem::path FrameFolder::claim(std::uint64_t number) {
+    const std::filesystem::path path = folder_ / frame_file_name(number);
+    if (foreign_.contains(number))
+        throw FileError(path, "in the way: not written by a recording into this folder");
+    if (number > listed_) {
+        std::uint64_t ahead = number + kClaimAhead;
+        if (auto next = foreign_.upper_bound(number); next != foreign_.end() && *next <= ahead)
+            ahead = *next - 1;
+        write_list(ahead);
+        listed_ = ahead;
+    }
+    left_behind_.erase(number);
+    return path;
+}
+
+void FrameFolder::finish(std::uint64_t count) {
+    for (std::uint64_t number : left_behind_) {
+        if (number <= count) continue;
+        const std::filesystem::path path = folder_ / frame_file_name(number);
+        if (regular_file(path) && std::remove(path.c_str()) != 0)
+            throw FileError(path, "cannot remove a frame of an earlier recording", errno);
+    }
+    left_behind_.clear();
+    write_list(count);
+    listed_ = count;
+}
+
+void FrameFolder::write_list(std::uint64_t count) const {
+    OutputFile list(folder_ / kListName);
+    const std::string text = std::string(kListWord) + std::to_string(count) + "\n";
+    list.write(text.data(), text.size());
+    list.commit();
+}
+
+}  // namespace vga

@@ -1,0 +1,56 @@
+// vga record: whatever an adapter shows, from now on, into any target that
+// vga run --record takes.
+#include <cstdio>
+#include <memory>
+
+#include "adapter_file.h"
+#include "aspect_capture.h"
+#include "commands.h"
+#include "frame_sink.h"
+#include "progress_line.h"
+#include "record_adapter.h"
+
+namespace vga::cli {
+
+void add_record_command(CLI::App& app, int& status) {
+    auto* cmd = app.add_subcommand(
+        "record", "Record what the adapter shows from now on, until Ctrl-C or --frames N");
+    cmd->footer(
+        "TARGET is any target of vga run --record: DIR/ (numbered PNGs), FILE.png (the last\n"
+        "frame), FILE.gif, FILE.mp4, FILE.webm, FILE.mkv, FILE.avi or FILE.txt.  Ctrl-C (or\n"
+        "SIGTERM, SIGHUP) ends the recording and finishes the file.  The adapter must exist.");
+    struct Options {
+        std::string adapter;
+        std::string target;
+        std::uint64_t frames = 0;
+        int scale = 0;
+    };
+    auto opt = std::make_shared<Options>();
+    add_adapter_option(*cmd, opt->adapter);
+    cmd->add_option("target", opt->target, "where the frames go")->required();
+    cmd->add_option("--frames", opt->frames, "stop after N frames (default: at Ctrl-C)")
+        ->check(CLI::PositiveNumber);
+    cmd->add_option("--scale", opt->scale,
+                    "PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
+        ->check(CLI::Range(1, kMaxCaptureScale));
+    cmd->callback([opt, &status] {
+        const TargetKind kind = target_kind(opt->target);
+        if (opt->scale && kind != TargetKind::Folder && kind != TargetKind::LastPng &&
+            kind != TargetKind::Gif)
+            throw CLI::ValidationError("--scale", "applies to PNG and GIF recordings, not " +
+                                                      opt->target);
+        AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
+        std::unique_ptr<FrameSink> sink = make_sink(opt->target, {opt->scale});
+        ProgressLine progress = ProgressLine::for_stderr(opt->target);
+        RecordOptions options;
+        options.frames = opt->frames;
+        options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
+        const std::uint64_t frames = record_adapter(adapter, *sink, options);
+        progress.finish();
+        std::fprintf(stderr, "vga record: %llu frames recorded to %s\n",
+                     static_cast<unsigned long long>(frames), opt->target.c_str());
+        status = 0;
+    });
+}
+
+}  // namespace vga::cli

@@ -1,0 +1,59 @@
+#include "run_monitor.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "sibling_program.h"
+
+extern char** environ;
+
+namespace vga::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kCloseGrace = 2000ms;
+
+}  // namespace
+
+std::optional<RunMonitor> RunMonitor::start(AdapterFile& adapter, const std::string& command,
+                                            std::chrono::milliseconds wait) {
+    const std::filesystem::path vga = sibling_program("vga");
+    if (vga.empty() || access(vga.c_str(), X_OK) != 0) return std::nullopt;
+    ChildSetup setup;
+    setup.argv = {vga.string(), "monitor", "--adapter", std::filesystem::absolute(adapter.path()),
+                  "--title",    command};
+    for (char** e = environ; *e; ++e) setup.env.emplace_back(*e);
+    setup.own_process_group = true;
+    setup.quiet = true;
+    setup.death_signal = SIGTERM;
+    std::unique_ptr<ChildCommand> process;
+    try {
+        process = std::make_unique<ChildCommand>(setup);
+    } catch (const CommandNotStarted&) {
+        return std::nullopt;
+    }
+    for (auto waited = 0ms; waited < wait; waited += 10ms) {
+        if (adapter.lock_held(Role::Monitor)) return RunMonitor(std::move(process));
+        if (process->poll()) return std::nullopt;  // no display, or no window
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;  // the process is stopped with the pointer
+}
+
+RunMonitor::~RunMonitor() {
+    if (process_) process_->stop(kCloseGrace);
+}
+
+void RunMonitor::close_after(std::chrono::milliseconds linger) {
+    if (!process_->wait_for(linger)) process_->stop(kCloseGrace);
+}
+
+void RunMonitor::hold() {
+    process_->signal(SIGUSR1);
+    process_->wait();
+}
+
+}  // namespace vga::cli

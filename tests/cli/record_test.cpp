@@ -108,7 +108,8 @@ TEST_F(RecordTest, RecordsTheNextFramesOfAProgramItDidNotStart) {
     const fs::path whole = dir_ / "whole.txt";
     int status = 0;
     testing::run_output(bin("vga").string() + " run --record '" + whole.string() + "' -- '" +
-                            bin("getpic").string() + "' '" + picture_.string() + "' 10 10 10 0 2>/dev/null",
+                            bin("getpic").string() + "' '" + picture_.string() +
+                            "' 10 10 10 0 2>/dev/null",
                         &status);
     ASSERT_EQ(status, 0);
     std::vector<std::string> expected = digests(read_file(whole));

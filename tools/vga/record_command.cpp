@@ -37,8 +37,8 @@ void add_record_command(CLI::App& app, int& status) {
         const TargetKind kind = target_kind(opt->target);
         if (opt->scale && kind != TargetKind::Folder && kind != TargetKind::LastPng &&
             kind != TargetKind::Gif)
-            throw CLI::ValidationError("--scale", "applies to PNG and GIF recordings, not " +
-                                                      opt->target);
+            throw CLI::ValidationError("--scale",
+                                       "applies to PNG and GIF recordings, not " + opt->target);
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         std::unique_ptr<FrameSink> sink = make_sink(opt->target, {opt->scale});
         ProgressLine progress = ProgressLine::for_stderr(opt->target);

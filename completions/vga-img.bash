@@ -1,7 +1,6 @@
 # bash completion for vga-img
 _vga_img() {
-  local cur prev words cword
-  _init_completion || return
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   case $prev in
     --order) COMPREPLY=($(compgen -W "brightness none" -- "$cur")); return ;;
     --dither) return ;;
@@ -9,7 +8,7 @@ _vga_img() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--fit --fill --stretch --dither --order --aspect --help --version" -- "$cur"))
   else
-    _filedir '@(png|PNG|jpg|JPG|jpeg|JPEG|gif|GIF|bmp|BMP|img|IMG)'
+    COMPREPLY=($(compgen -f -- "$cur"))
   fi
 }
-complete -F _vga_img vga-img
+complete -o filenames -F _vga_img vga-img

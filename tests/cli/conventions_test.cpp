@@ -33,7 +33,7 @@ Result run_in(const fs::path& dir, const std::string& line) {
     r.out = testing::run_output(command, &status);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = read_file(err);
-    fs::remove(err);
+    fs::rename(err, dir / ".stderr-kept");  // for checks that look at it whole
     return r;
 }
 
@@ -104,6 +104,15 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          "0",
          0, "vga run: recorded to frames", "",
          [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "frames/000001.png")); }},
+        // A paced run that nothing shows or records says so, once; others do not.
+        {"make-demo-picture p.img && vga run -- getpic p.img 2 2 2 0", 0,
+         "vga run: this run shows nowhere", "--clock virtual",
+         [](const fs::path& d) {
+             const std::string err = read_file(d / ".stderr-kept");
+             EXPECT_EQ(err.find("shows nowhere"), err.rfind("shows nowhere")) << err;
+         }},
+        {"make-demo-picture p.img && vga run --clock virtual -- getpic p.img 2 2 2 0", 0, "", ""},
+        {"make-demo-picture p.img && vga run -- true", 0, "", ""},
         // Commands that make an adapter still do.
         {"vga reset --adapter NEW && vga state --adapter NEW", 0, "", "",
          [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "NEW")); }},

@@ -50,7 +50,17 @@ for file in bash-completion/completions/vga bash-completion/completions/vga-img 
   doc/vga13/LICENSE.vga-img doc/vga13/LICENSES.md doc/vga13/COPYING.GPL-2 doc/vga13/CHANGELOG.md; do
   [ -f "$prefix/share/$file" ] || fail "share/$file not installed"
 done
-bash -n "$prefix/share/bash-completion/completions/vga" || fail "bash completion does not parse"
+# completes EXPECTED WORD...: what bash offers for the last word
+completes() {
+  local expected=$1 got
+  shift
+  got=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vga
+    echo "${COMPREPLY[*]}"' _ "$prefix/share/bash-completion/completions/vga" "$@")
+  [ "$got" = "$expected" ] || fail "bash completion of '$*' offers '$got', not '$expected'"
+}
+completes "record reset" vga re
+completes "virtual paced live" vga run --clock ""
+completes "--scale" vga shot --s
 if command -v zsh > /dev/null; then
   zsh -n "$prefix/share/zsh/site-functions/_vga" || fail "zsh completion does not parse"
 fi

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "monitor_recording.h"
 #include "process_output.h"
 #include "test_support.h"
 
@@ -137,6 +138,32 @@ TEST_F(RecordTest, AnInterruptFinishesTheRecording) {
                   480);
         EXPECT_EQ(bytes.back(), ';');  // the trailer: a finished file
     }
+}
+
+// The monitor's record key: numbered GIFs in $XDG_VIDEOS_DIR/vga, each
+// started and finished by a toggle.
+TEST_F(RecordTest, TheMonitorsRecordKeyWritesNumberedRecordings) {
+    const fs::path videos = dir_ / "videos";
+    setenv("XDG_VIDEOS_DIR", videos.c_str(), 1);
+    {
+        MonitorRecording recording;
+        for (int n = 1; n <= 2; ++n) {
+            recording.toggle(adapter_.path(), 0);  // starts
+            wait_for_recorder();
+            ASSERT_EQ(show(3), 0);
+            recording.toggle(adapter_.path(), 0);  // stops, the file finished
+            const std::string gif =
+                read_file(videos / "vga" / ("vga-recording-" + std::to_string(n) + ".gif"));
+            ASSERT_GT(gif.size(), 6u) << n;
+            EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+            EXPECT_EQ(gif.back(), ';');
+        }
+        recording.toggle(adapter_.path(), 0);  // left running: the monitor's end stops it
+        wait_for_recorder();
+    }
+    EXPECT_FALSE(adapter_.file().lock_held(Role::Recorder));
+    EXPECT_TRUE(fs::exists(videos / "vga" / "vga-recording-3.gif"));
+    unsetenv("XDG_VIDEOS_DIR");
 }
 
 }  // namespace

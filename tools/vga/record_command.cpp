@@ -29,7 +29,14 @@ void add_record_command(CLI::App& app, int& status) {
     add_adapter_option(*cmd, opt->adapter);
     cmd->add_option("target", opt->target, "where the frames go")->required();
     cmd->add_option("--frames", opt->frames, "stop after N frames (default: at Ctrl-C)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                const bool whole = !text.empty() && text.size() <= 19 &&
+                                   text.find_first_not_of("0123456789") == std::string::npos;
+                if (whole && text.find_first_not_of('0') != std::string::npos) return {};
+                return "'" + text + "' is not a whole number of frames, 1 or more";
+            },
+            "N"));
     cmd->add_option("--scale", opt->scale,
                     "PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
         ->check(CLI::Range(1, kMaxCaptureScale));

@@ -116,6 +116,13 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         // Commands that make an adapter still do.
         {"vga reset --adapter NEW && vga state --adapter NEW", 0, "", "",
          [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "NEW")); }},
+        {"vga monitor --scale 0", 2, "vga monitor: --scale", ""},
+        // The programs name themselves when the adapter fails them.
+        {"echo junk > J && VGA_ADAPTER=$PWD/J VGA_NO_MONITOR=1 getpic p.img 1 1 1 0", 3,
+         "getpic: adapter ", "not a virtual adapter"},
+        {"make-demo-picture p.img && echo junk > J && VGA_ADAPTER=$PWD/J VGA_NO_MONITOR=1 EmberOut "
+         "p.img 1",
+         3, "EmberOut: adapter ", "not a virtual adapter"},
         // Failure: status 1, named.
         {"vga img missing.png out.img", 1, "vga-img: ", "missing.png",
          [](const fs::path& d) { expect_absent(d / "out.img"); }},

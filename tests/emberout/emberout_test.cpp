@@ -90,6 +90,12 @@ TEST_F(EmberOutTest, RunsCountPlusTwoFramesOrOneBelowMinusOne) {
         {"", 2},
         {"+-3", 2},
         {"007", 9},
+        // Words vga run must hand over as they are.
+        {"--", 2},
+        {"-x", 2},
+        {"[3,4]", 2},
+        {"[]", 2},
+        {"3 4", 5},
         // Outside 32 bits the number wraps: 2^32 + 2 is 2, 2^31 is -2^31.
         {"4294967298", 4},
         {"2147483648", 1},
@@ -97,6 +103,14 @@ TEST_F(EmberOutTest, RunsCountPlusTwoFramesOrOneBelowMinusOne) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(frames_of({picture_, c.count}), c.frames) << '"' << c.count << '"';
+    }
+}
+
+TEST_F(EmberOutTest, OddPictureNamesReachItAsWritten) {
+    const InFolder here(files_.path());
+    for (const char* name : {"--", "-x", "[a,b]", "a b", "grüße ✓.img"}) {
+        write_file(name, picture_file(grey_palette(), pixels_));
+        EXPECT_EQ(frames_of({name, "1"}), 3u) << name;
     }
 }
 

@@ -278,6 +278,29 @@ TEST_F(GetpicTest, MissingFileIsReportedAndTheConsoleGivenBack) {
     EXPECT_EQ(adapter_.state().mode, kModeText);
 }
 
+// vga run hands every argument over as written: dashes, brackets, commas,
+// spaces, empty strings and non-ASCII bytes included.
+TEST_F(GetpicTest, OddArgumentsReachItAsWritten) {
+    const InFolder here(files_.path());
+    for (const char* name : {"-x", "--", "--record", "[a,b]", "[]", "a b", " ", "grüße ✓.img"}) {
+        SCOPED_TRACE(name);
+        write_file(name, picture_file(pal_, pixels_));
+        const ProgramRun run = adapter_.run({bin("getpic"), name, "2", "", "[1]", "0"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.frames.size(), 2u);  // "" and "[1]" read as 0
+        EXPECT_TRUE(std::equal(pixels_.begin(), pixels_.end(), adapter_.state().memory));
+        std::filesystem::remove(name);
+        const ProgramRun missing = adapter_.run({bin("getpic"), name, "1", "1", "1", "0"});
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_NE(missing.err.find(std::string("can't open ") + name + ":"), std::string::npos)
+            << missing.err;
+    }
+    // An empty name is a file that cannot be opened, not a missing argument.
+    const ProgramRun empty = adapter_.run({bin("getpic"), "", "1", "1", "1", "0"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, "");
+}
+
 TEST_F(GetpicTest, OddNamesAndADirectoryDoNotCrashIt) {
     const std::filesystem::path odd = files_ / "bild mit lücke.img";
     write_file(odd, picture_file(pal_, pixels_));

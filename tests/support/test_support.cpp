@@ -1,14 +1,20 @@
 #include "test_support.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "child_command.h"
 #include "frame_sink.h"
 #include "record_run.h"
+
+extern char** environ;
 
 namespace vga::test {
 namespace {
@@ -45,6 +51,14 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -61,13 +75,99 @@ ProgramRun TestAdapter::run(const std::vector<std::string>& argv,
     ProgramRun result;
     CallbackSink sink(each ? each : [&result](const Frame& f) { result.frames.push_back(f); });
     RunOptions options;
-    options.argv = argv;
+    options.argv = {bin("vga").string(), "run", "--adapter", path_.string(), "--"};
+    options.argv.insert(options.argv.end(), argv.begin(), argv.end());
     options.stdout_path = dir_ / "stdout";
     options.stderr_path = dir_ / "stderr";
     result.status = record_run(file_, options, &sink);
     result.out = read_file(options.stdout_path);
     result.err = read_file(options.stderr_path);
     return result;
+}
+
+struct MarkedProcess::Child {
+    explicit Child(const ChildSetup& setup) : command(setup) {}
+    ChildCommand command;
+};
+
+namespace {
+
+std::vector<std::string> marked_environment(const std::string& mark) {
+    std::vector<std::string> env{mark};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    return env;
+}
+
+}  // namespace
+
+MarkedProcess::MarkedProcess(const std::vector<std::string>& argv)
+    : mark_("VGA_TEST_MARK=" + dir_.path().filename().string()) {
+    ChildSetup setup;
+    setup.argv = argv;
+    setup.env = marked_environment(mark_);
+    setup.stdout_path = dir_ / "stdout";
+    setup.stderr_path = dir_ / "stderr";
+    setup.own_process_group = true;
+    child_ = std::make_unique<Child>(setup);
+}
+
+MarkedProcess::~MarkedProcess() {
+    for (pid_t pid : left()) ::kill(pid, SIGKILL);
+}
+
+pid_t MarkedProcess::pid() const { return child_->command.pid(); }
+void MarkedProcess::signal_group(int sig) const { ::kill(-pid(), sig); }
+void MarkedProcess::signal(int sig) const { child_->command.signal(sig); }
+int MarkedProcess::wait() { return child_->command.wait(); }
+std::optional<int> MarkedProcess::wait_for(std::chrono::milliseconds limit) {
+    return child_->command.wait_for(limit);
+}
+
+std::vector<pid_t> MarkedProcess::left() const {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // Zombies keep no environment; they are not running.
+        const std::string env = read_file(entry.path() / "environ");
+        std::size_t start = 0;
+        while (start < env.size()) {
+            const std::size_t end = env.find('\0', start);
+            if (env.compare(start, end - start, mark_) == 0) {
+                found.push_back(std::stoi(name));
+                break;
+            }
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    return found;
+}
+
+bool MarkedProcess::none_left_within(std::chrono::milliseconds limit) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!left().empty()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+Finished run_to_end(const std::vector<std::string>& argv) {
+    MarkedProcess process(argv);
+    const int status = process.wait();
+    return {status, process.out(), process.err()};
+}
+
+InFolder::InFolder(const std::filesystem::path& folder)
+    : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+}
+
+InFolder::~InFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
 }
 
 std::vector<std::uint8_t> picture_file(const std::vector<std::uint8_t>& palette768,

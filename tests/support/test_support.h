@@ -2,9 +2,14 @@
 // they showed: exit status, both streams, every frame, the final state.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,8 @@ class TempDir {
 };
 
 std::string read_file(const std::filesystem::path& path);
+// The names in a folder, sorted.
+std::vector<std::string> entries(const std::filesystem::path& folder);
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 struct ProgramRun {
@@ -49,8 +56,9 @@ class TestAdapter {
     SharedState& state() { return file_.state(); }
     const SharedState& state() const { return file_.state(); }
 
-    // Runs argv attached to this adapter; every frame is kept, or handed to
-    // `each` instead when given.
+    // Runs argv as a user does, `vga run --adapter PATH -- ARGV...`, while
+    // the test watches the adapter as a recorder would: every frame is
+    // kept, or handed to `each` instead when given.
     ProgramRun run(const std::vector<std::string>& argv,
                    const std::function<void(const Frame&)>& each = {});
 
@@ -58,6 +66,57 @@ class TestAdapter {
     TempDir dir_;
     std::filesystem::path path_;
     AdapterFile file_;
+};
+
+// A process started with an argument vector (no shell), in a process group
+// of its own, so that a signal can go to the group as a terminal's Ctrl-C
+// does.  Every process it starts carries `mark()` in its environment, so
+// that the test can tell whether any of them is left.
+class MarkedProcess {
+  public:
+    explicit MarkedProcess(const std::vector<std::string>& argv);
+    ~MarkedProcess();  // stops what is still running
+    MarkedProcess(const MarkedProcess&) = delete;
+    MarkedProcess& operator=(const MarkedProcess&) = delete;
+
+    pid_t pid() const;
+    void signal_group(int sig) const;
+    void signal(int sig) const;
+    // Its exit status as a shell reports it (128 + signal when killed).
+    int wait();
+    // Waits up to `limit`; nullopt when it still runs.
+    std::optional<int> wait_for(std::chrono::milliseconds limit);
+    std::string out() const { return read_file(dir_ / "stdout"); }
+    std::string err() const { return read_file(dir_ / "stderr"); }
+    // Processes still running that it started (itself included, before wait()).
+    std::vector<pid_t> left() const;
+    // Waits (asleep) up to `limit` until none is left; true when none is.
+    bool none_left_within(std::chrono::milliseconds limit) const;
+
+  private:
+    TempDir dir_;
+    std::string mark_;
+    struct Child;
+    std::unique_ptr<Child> child_;
+};
+
+// Runs argv (no shell) to its end: status, standard output and error.
+struct Finished {
+    int status;
+    std::string out, err;
+};
+Finished run_to_end(const std::vector<std::string>& argv);
+
+// Changes the working folder for a scope.
+class InFolder {
+  public:
+    explicit InFolder(const std::filesystem::path& folder);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+  private:
+    std::filesystem::path previous_;
 };
 
 // A picture file: 128 header bytes, the palette, the pixels, cut or padded

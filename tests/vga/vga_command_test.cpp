@@ -112,6 +112,64 @@ TEST_F(VgaCommandTest, RecordsEveryFrameAsPalettedPngsAtFourToThree) {
     EXPECT_TRUE(std::filesystem::exists(out / "0001.png"));
 }
 
+TEST_F(VgaCommandTest, AFolderRecordingTouchesNoFileItDidNotWrite) {
+    namespace fs = std::filesystem;
+    const fs::path out = dir_ / "mine";
+    fs::create_directory(out);
+    const std::vector<std::string> theirs = {"notes.txt", "20230815.png", "000500.png",
+                                             "99999999999999999999999.png", "0000001.png"};
+    for (const std::string& name : theirs) write_file(out / name, {'k'});
+    const auto record = [&](const char* fade_in) {
+        return sh(vga() + " run --clock virtual --record " + out.string() + "/ -- " +
+                  bin("getpic").string() + " " + picture_.string() + " " + fade_in + " 0 1 0");
+    };
+    for (const char* fade_in : {"20", "2"}) {
+        SCOPED_TRACE(fade_in);
+        const Shell run = record(fade_in);
+        EXPECT_EQ(run.status, 0) << run.out;
+        for (const std::string& name : theirs) EXPECT_EQ(read_file(out / name), "k") << name;
+    }
+    EXPECT_TRUE(fs::exists(out / "000003.png"));
+    EXPECT_FALSE(fs::exists(out / "000004.png"));
+
+    // A file of someone else's under the name of a frame to come stops the
+    // recording there, untouched.
+    write_file(out / "000004.png", {'k'});
+    const Shell blocked = record("5");
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_NE(blocked.out.find((out / "000004.png").string() + ": in the way"), std::string::npos)
+        << blocked.out;
+    EXPECT_EQ(read_file(out / "000004.png"), "k");
+}
+
+TEST_F(VgaCommandTest, TheAdapterIsNeverARecordingTarget) {
+    namespace fs = std::filesystem;
+    const fs::path adapter = adapter_.path();
+    const auto size = fs::file_size(adapter);
+    fs::create_symlink(adapter, dir_ / "link.gif");
+    fs::create_hard_link(adapter, dir_ / "hard.txt");
+    fs::create_directory(dir_ / "frames");
+    fs::create_symlink(adapter, dir_ / "frames" / "000001.png");
+    // The adapter's own name has no recording ending: refused as misuse.
+    const struct {
+        std::string target;
+        int status;
+        const char* says;
+    } cases[] = {{adapter.string(), 2, "unknown ending"},
+                 {(dir_ / "link.gif").string(), 1, "is the adapter file"},
+                 {(dir_ / "hard.txt").string(), 1, "is the adapter file"},
+                 {(dir_ / "frames/").string(), 1, "is the adapter file"}};
+    for (const auto& c : cases) {
+        const Shell run = sh(vga() + " run" + on_adapter() + " --record " + c.target + " -- " +
+                             bin("getpic").string() + " " + picture_.string() + " 1 0 0 0");
+        EXPECT_EQ(run.status, c.status) << c.target;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        EXPECT_EQ(frame_count(adapter_.state()), 0u) << "the command ran";
+    }
+    EXPECT_EQ(fs::file_size(adapter), size);
+    EXPECT_EQ(sh(vga() + " state" + on_adapter()).status, 0);
+}
+
 TEST_F(VgaCommandTest, StateShotAndResetDescribeTheAdapter) {
     ASSERT_EQ(sh(vga() + " run" + on_adapter() + " -- " + bin("getpic").string() + " " +
                  picture_.string() + " 3 0 0 0")

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "forwarded_signals.h"
 #include "sibling_program.h"
 
 extern char** environ;
@@ -47,11 +48,17 @@ RunMonitor::~RunMonitor() {
     if (process_) process_->stop(kCloseGrace);
 }
 
+// Meanwhile Ctrl-C and the like close the window, so that the run still
+// ends in order (its temporary adapter removed).
 void RunMonitor::close_after(std::chrono::milliseconds linger) {
+    ForwardedSignals signals;
+    signals.forward_to(process_->pid());
     if (!process_->wait_for(linger)) process_->stop(kCloseGrace);
 }
 
 void RunMonitor::hold() {
+    ForwardedSignals signals;
+    signals.forward_to(process_->pid());
     process_->signal(SIGUSR1);
     process_->wait();
 }

@@ -68,6 +68,9 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         {"vga record --frames 0 x.gif", 2, "vga record: --frames", ""},
         {"vga reset --adapter A && vga record --adapter A x.bad", 2,
          "vga record: cannot record to x.bad", ""},
+        {"vga reset --adapter A && ln -s A A.txt && vga record --adapter A --frames 1 A.txt", 1,
+         "vga record: cannot record to A.txt: A.txt is the adapter file A", "",
+         [](const fs::path& d) { EXPECT_GT(fs::file_size(d / "A"), 1000000u) << "adapter lost"; }},
         {"vga record --adapter NOPE x.gif", 1, "vga record: no adapter at NOPE", "",
          [](const fs::path& d) {
              expect_absent(d / "NOPE");

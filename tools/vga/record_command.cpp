@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "adapter_file.h"
+#include "adapter_target.h"
 #include "aspect_capture.h"
 #include "commands.h"
 #include "frame_sink.h"
@@ -47,6 +48,7 @@ void add_record_command(CLI::App& app, int& status) {
             throw CLI::ValidationError("--scale",
                                        "applies to PNG and GIF recordings, not " + opt->target);
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
+        refuse_adapter_target(opt->target, adapter);
         std::unique_ptr<FrameSink> sink = make_sink(opt->target, {opt->scale});
         ProgressLine progress = ProgressLine::for_stderr(opt->target);
         RecordOptions options;

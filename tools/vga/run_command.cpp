@@ -2,7 +2,6 @@
 // frame it shows.  Its own options are read by hand, up to `--` or the first
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "adapter_file.h"
+#include "adapter_target.h"
 #include "aspect_capture.h"
 #include "commands.h"
 #include "frame_sink.h"
@@ -140,25 +140,6 @@ std::string describe(const std::vector<std::string>& command) {
     for (std::size_t i = 1; i < command.size(); ++i) text += ' ' + command[i];
     if (text.size() > 80) text = text.substr(0, 77) + "...";
     return text;
-}
-
-// A recording must never be written over the adapter it records: not the
-// file itself, nor a link to it, nor a frame in a folder that is one.
-void refuse_adapter_target(const std::string& target, const AdapterFile& adapter) {
-    struct stat own {};
-    if (::fstat(adapter.fd(), &own) != 0) return;
-    const auto refuse_if_adapter = [&](const std::filesystem::path& path) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino)
-            throw std::runtime_error("--record " + target + ": " + path.string() +
-                                     " is the adapter file " + adapter.path().string() +
-                                     "; record somewhere else");
-    };
-    refuse_if_adapter(target);
-    std::error_code ec;
-    if (std::filesystem::is_directory(target, ec))
-        for (const auto& entry : std::filesystem::directory_iterator(target, ec))
-            if (entry.path().extension() == ".png") refuse_if_adapter(entry.path());
 }
 
 int run(const RunArgs& args) {

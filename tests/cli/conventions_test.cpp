@@ -116,6 +116,10 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          }},
         {"make-demo-picture p.img && vga run --clock virtual -- getpic p.img 2 2 2 0", 0, "", ""},
         {"make-demo-picture p.img && vga run -- true", 0, "", ""},
+        // Commands vga starts find the programs beside it, though not on PATH.
+        {"make-demo-picture p.img && PATH=/usr/bin:/bin \"$(command -v vga)\" run --clock virtual "
+         "-- getpic p.img 1 1 1 0",
+         0, "", ""},
         // Commands that make an adapter still do.
         {"vga reset --adapter NEW && vga state --adapter NEW", 0, "", "",
          [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "NEW")); }},

@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
     CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect.",
                  "vga"};
     app.require_subcommand(1);
+    app.footer(
+        "Exit status: 0 success, 1 failure, 2 misuse (vga run: the command's).  "
+        "'vga COMMAND --help' and vga(1) tell more.");
     const std::string version = vga::version_text("vga");
     app.set_version_flag("--version", version);
     int status = 0;

@@ -40,8 +40,16 @@ TargetKind target_kind(const std::filesystem::path& target) {
                       "' (use a folder/, .png, .gif, .mp4, .webm, .mkv, .avi or .txt)");
 }
 
+void check_target(const std::filesystem::path& target, const SinkOptions& options) {
+    const TargetKind kind = target_kind(target);
+    if (options.scale && kind != TargetKind::Folder && kind != TargetKind::LastPng &&
+        kind != TargetKind::Gif)
+        throw TargetError("--scale applies to PNG and GIF recordings, not " + target.string());
+}
+
 std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target,
                                      const SinkOptions& options) {
+    check_target(target, options);
     switch (target_kind(target)) {
         case TargetKind::Folder:
             return std::make_unique<PngFolderSink>(target, options.scale);

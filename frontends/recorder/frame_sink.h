@@ -42,7 +42,11 @@ struct SinkOptions {
     int scale = 0;
 };
 
-// Throws TargetError for a target of no kind, std::runtime_error naming the
+// Throws TargetError for a target of no kind, or a scale for one that
+// takes none (digests and videos).
+void check_target(const std::filesystem::path& target, const SinkOptions& options);
+
+// Throws TargetError as check_target does, std::runtime_error naming the
 // target when it cannot be written.
 std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target,
                                      const SinkOptions& options = {});

@@ -42,11 +42,7 @@ void add_record_command(CLI::App& app, int& status) {
                     "PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
         ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
-        const TargetKind kind = target_kind(opt->target);
-        if (opt->scale && kind != TargetKind::Folder && kind != TargetKind::LastPng &&
-            kind != TargetKind::Gif)
-            throw CLI::ValidationError("--scale",
-                                       "applies to PNG and GIF recordings, not " + opt->target);
+        check_target(opt->target, {opt->scale});
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         refuse_adapter_target(opt->target, adapter);
         std::unique_ptr<FrameSink> sink = make_sink(opt->target, {opt->scale});

@@ -122,10 +122,7 @@ RunArgs parse(int argc, char** argv) {
     for (; i < argc; ++i) args.command.emplace_back(argv[i]);
     if (args.command.empty()) throw Misuse("no COMMAND given");
     if (args.recording) {
-        const TargetKind kind = target_kind(args.record);
-        if (args.scale && kind != TargetKind::Folder && kind != TargetKind::LastPng &&
-            kind != TargetKind::Gif)
-            throw Misuse("--scale applies to PNG and GIF recordings, not " + args.record);
+        check_target(args.record, {args.scale});
     } else if (args.scale) {
         throw Misuse("--scale applies to recordings (--record TARGET)");
     }
@@ -214,7 +211,7 @@ int run_main(int argc, char** argv) {
         std::fprintf(stderr, "vga run: %s\n%s", misuse.what(), kUsage);
         return 2;
     } catch (const TargetError& misuse) {
-        std::fprintf(stderr, "vga run: --record: %s\n%s", misuse.what(), kUsage);
+        std::fprintf(stderr, "vga run: %s\n%s", misuse.what(), kUsage);
         return 2;
     } catch (const CommandNotStarted& failed) {
         std::fprintf(stderr, "vga run: %s\n", failed.what());

@@ -79,6 +79,10 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
         return;
     }
 
+    // A file its owner made read-only stays as it is, as when written in place.
+    if (::stat(final_.c_str(), &st) == 0 && ::access(final_.c_str(), W_OK) != 0)
+        throw FileError(target_, "cannot write", errno);
+
     int suffix_length = 0;
     std::string pattern = temporary_template(final_, suffix_length);
     std::vector<char> name(pattern.begin(), pattern.end());

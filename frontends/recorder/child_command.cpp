@@ -65,7 +65,10 @@ std::vector<std::string> candidates(const std::string& name, const std::vector<s
         redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
         redirect(STDOUT_FILENO, "/dev/null", O_WRONLY);
         if (!isatty(STDERR_FILENO)) redirect(STDERR_FILENO, "/dev/null", O_WRONLY);
-        close_range(STDERR_FILENO + 1, ~0U, 0);
+        // All but the descriptor that reports a failed exec.
+        if (report > STDERR_FILENO + 1)
+            close_range(STDERR_FILENO + 1, static_cast<unsigned>(report) - 1, 0);
+        close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
     }
     if (!setup.stdout_path.empty())
         redirect(STDOUT_FILENO, setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);

@@ -63,6 +63,16 @@ TEST(OutputFile, WithoutCommitNothingIsLeftAndAnOldTargetStays) {
     EXPECT_EQ(read_file(dir / "kept.txt"), "old");
 }
 
+TEST(OutputFile, AReadOnlyTargetIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    write_file(dir / "kept.gif", {'o'});
+    ::chmod((dir / "kept.gif").c_str(), 0444);
+    EXPECT_EQ(what([&] { OutputFile out(dir / "kept.gif"); }),
+              (dir / "kept.gif").string() + ": cannot write: Permission denied");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kept.gif"});
+}
+
 TEST(OutputFile, TemporaryNamesDoNotRepeat) {
     TempDir dir;
     OutputFile a(dir / "x.mp4"), b(dir / "x.mp4");

@@ -7,6 +7,7 @@
 
 #include "adapter_file.h"
 #include "frame_sink.h"
+#include "stop_signals.h"
 
 namespace vga {
 
@@ -16,10 +17,11 @@ struct RecordOptions {
     std::function<void(std::uint64_t)> on_frame;
 };
 
-// Hands every frame to `sink` until `options.frames` are taken or SIGINT,
-// SIGTERM or SIGHUP arrives, then finishes the sink and returns the frames
-// recorded.  Throws AdapterError when another recorder holds the adapter,
-// and the sink's error when it fails (the output is then not finished).
-std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const RecordOptions& options);
+// Hands every frame to `sink` until `options.frames` are taken or `stop`
+// saw a signal, then finishes the sink and returns the frames recorded.
+// Throws AdapterError when another recorder holds the adapter, and the
+// sink's error when it fails (the output is then not finished).
+std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const StopSignals& stop,
+                             const RecordOptions& options);
 
 }  // namespace vga

@@ -43,6 +43,8 @@ void add_record_command(CLI::App& app, int& status) {
         ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
         check_target(opt->target, {opt->scale});
+        // From here on a signal ends the recording and no longer the process.
+        const StopSignals stop;
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         refuse_adapter_target(opt->target, adapter);
         std::unique_ptr<FrameSink> sink = make_sink(opt->target, {opt->scale});
@@ -50,7 +52,7 @@ void add_record_command(CLI::App& app, int& status) {
         RecordOptions options;
         options.frames = opt->frames;
         options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
-        const std::uint64_t frames = record_adapter(adapter, *sink, options);
+        const std::uint64_t frames = record_adapter(adapter, *sink, stop, options);
         progress.finish();
         std::fprintf(stderr, "vga record: %llu frames recorded to %s\n",
                      static_cast<unsigned long long>(frames), opt->target.c_str());

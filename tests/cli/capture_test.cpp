@@ -1,5 +1,6 @@
 // Aspect-correct captures: `--scale N` writes the screen at 4:3, N times
 // 320x240, whole-factor blocks with only the fraction of a row smoothed.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "frame_stream.h"
+#include "gif_sink.h"
 #include "process_output.h"
 #include "shared_state.h"
 #include "test_support.h"
@@ -106,6 +109,34 @@ TEST_F(CaptureTest, ScaleOutsideItsRangeIsMisuseAndWritesNothing) {
                   2);
         EXPECT_FALSE(std::filesystem::exists(dir_ / "no.png"));
     }
+}
+
+// GIF keeps each frame's palette, so it cannot blend: columns repeat
+// `scale` times and each row is the source row under its centre.
+TEST_F(CaptureTest, ScaledGifsRepeatWholePixels) {
+    const auto file = dir_ / "scaled.gif";
+    const Frame frame = snapshot(adapter_.state());
+    {
+        GifSink sink(file, 2);
+        sink.add(frame);
+        sink.finish();
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 1);
+    const SavedImage& image = gif->SavedImages[0];
+    ASSERT_EQ(image.ImageDesc.Width, 640);
+    ASSERT_EQ(image.ImageDesc.Height, 480);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+        const int row = static_cast<int>((y + 0.5) / 2.4);
+        for (int x = 0; x < 640; ++x)
+            wrong += image.RasterBits[y * 640 + x] != frame.pixels[row * kWidth + x / 2];
+    }
+    EXPECT_EQ(wrong, 0);
+    DGifCloseFile(gif, &error);
 }
 
 }  // namespace

@@ -85,10 +85,16 @@ bool is_per_user_default(const std::filesystem::path& path) {
     return (named == nullptr || *named == 0) && path == default_adapter_path();
 }
 
-int open_file(const std::filesystem::path& path) {
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC;
+AdapterError missing(const std::filesystem::path& path) {
+    return AdapterError("no adapter at " + path.string() + "; 'vga reset --adapter " +
+                        path.string() + "' makes one");
+}
+
+int open_file(const std::filesystem::path& path, bool create = true) {
+    int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
     if (is_per_user_default(path)) flags |= O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0 && errno == ENOENT && !create) throw missing(path);
     if (fd < 0) throw fail(path, reason(errno));
     return fd;
 }
@@ -125,14 +131,23 @@ std::filesystem::path default_adapter_path() {
 AdapterFile::AdapterFile(std::filesystem::path path, int fd, SharedState* state)
     : path_(std::move(path)), fd_(fd), state_(state) {}
 
-AdapterFile AdapterFile::open(const std::filesystem::path& path) {
-    const int fd = open_file(path);
+AdapterFile AdapterFile::open(const std::filesystem::path& path) { return attach(path, true); }
+
+AdapterFile AdapterFile::open_existing(const std::filesystem::path& path) {
+    return attach(path, false);
+}
+
+AdapterFile AdapterFile::attach(const std::filesystem::path& path, bool create) {
+    const int fd = open_file(path, create);
     try {
         if (is_per_user_default(path)) check_owned_regular(fd, path);
         ofd_lock(fd, kSetupLockByte, F_WRLCK, true);
         struct stat st {};
         if (fstat(fd, &st) != 0) throw fail(path, reason(errno));
-        if (S_ISREG(st.st_mode) && st.st_size == 0) write_power_on(fd, path);
+        if (S_ISREG(st.st_mode) && st.st_size == 0) {
+            if (!create) throw missing(path);
+            write_power_on(fd, path);
+        }
         // Only a file can be replaced by one; a device or FIFO is never offered.
         if (std::string why = check_contents(fd); !why.empty())
             throw fail(path, S_ISREG(st.st_mode) ? why + "; 'vga reset --force --adapter " +

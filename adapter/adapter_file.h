@@ -33,6 +33,10 @@ class AdapterFile {
     // missing or empty.  Throws AdapterError naming the path when the file
     // is not an adapter of this version.
     static AdapterFile open(const std::filesystem::path& path);
+    // Opens an adapter that must be there already, for commands that only
+    // look at one: throws AdapterError when `path` is missing or empty
+    // instead of creating it.
+    static AdapterFile open_existing(const std::filesystem::path& path);
     // Puts the adapter at `path` into the power-on state, creating it when
     // missing; its clock stays.  Refuses (AdapterError) while a program
     // drives it.
@@ -63,6 +67,7 @@ class AdapterFile {
 
   private:
     AdapterFile(std::filesystem::path path, int fd, SharedState* state);
+    static AdapterFile attach(const std::filesystem::path& path, bool create);
     std::filesystem::path path_;
     int fd_ = -1;
     SharedState* state_ = nullptr;

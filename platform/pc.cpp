@@ -25,7 +25,7 @@ static_assert(kTransferBase + PC_TRANSFER_BYTES <= vga::kWindowBase);
 alignas(16) unsigned char transfer_buffer[PC_TRANSFER_BYTES];
 
 [[noreturn]] void die(const char* what) {
-    std::fprintf(stderr, "vga: %s\n", what);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
     std::exit(3);
 }
 

@@ -12,6 +12,7 @@ packages=(
   dosbox
   ffmpeg xvfb xauth x11-apps imagemagick
   chromium chromium-driver python3-selenium
+  scdoc man-db
 )
 
 missing=()

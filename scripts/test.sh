@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(nproc)
+# JOBS=N builds and tests N at a time (default: every core).
+jobs=${JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "test.sh: JOBS must be a positive number, not '$jobs'" >&2; exit 2; }
 
 build_and_test() {
   local dir=$1

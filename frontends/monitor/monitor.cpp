@@ -12,6 +12,7 @@
 
 #include "adapter_file.h"
 #include "frame_stream.h"
+#include "monitor_recording.h"
 #include "screenshot.h"
 
 namespace vga {
@@ -166,6 +167,8 @@ class Monitor {
                 if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
                     window_.toggle_fullscreen();
                 if (key == SDLK_F12 && !event.key.repeat) screenshot();
+                if (key == SDLK_F10 && !event.key.repeat)
+                    recording_.toggle(adapter_.path(), options_.capture_scale);
                 break;
             }
             default:
@@ -175,7 +178,8 @@ class Monitor {
 
     void screenshot() {
         try {
-            const auto path = save_screenshot(shown_, std::filesystem::current_path());
+            const auto path =
+                save_screenshot(shown_, std::filesystem::current_path(), options_.capture_scale);
             std::fprintf(stderr, "vga monitor: screenshot saved to %s\n", path.c_str());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "vga monitor: %s\n", error.what());
@@ -186,6 +190,7 @@ class Monitor {
     const MonitorOptions& options_;
     FrameReader reader_;
     MonitorWindow window_;
+    MonitorRecording recording_;
     Frame shown_;
     bool drawn_ = false;
     std::uint64_t titled_number_ = ~std::uint64_t{0};
@@ -207,7 +212,7 @@ int run_monitor(const MonitorOptions& options) {
     finished.sa_handler = note_run_finished;
     finished.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &finished, nullptr);
-    AdapterFile adapter = AdapterFile::open(options.adapter);
+    AdapterFile adapter = AdapterFile::open_existing(options.adapter);
     return Monitor(adapter, options).run();
 }
 

@@ -12,8 +12,9 @@ namespace vga {
 struct MonitorOptions {
     std::filesystem::path adapter;
     WindowOptions window;
-    bool stats = false;  // report presented and skipped frames at exit
-    std::string title;   // what runs on the adapter, for the window's title
+    bool stats = false;     // report presented and skipped frames at exit
+    std::string title;      // what runs on the adapter, for the window's title
+    int capture_scale = 0;  // F12 screenshots and F10 recordings at 4:3, N x 320x240
 };
 
 // Runs until the window is closed (Esc, the close button, SIGINT/SIGTERM)

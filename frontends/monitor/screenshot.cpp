@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "aspect_capture.h"
 #include "output_file.h"
-#include "png_file.h"
 
 namespace vga {
 
@@ -34,10 +34,11 @@ std::filesystem::path claim_name(const std::filesystem::path& folder, std::uint6
 
 }  // namespace
 
-std::filesystem::path save_screenshot(const Frame& frame, const std::filesystem::path& folder) {
+std::filesystem::path save_screenshot(const Frame& frame, const std::filesystem::path& folder,
+                                      int scale) {
     const std::filesystem::path path = claim_name(folder, frame.number);
     try {
-        write_png(path, render(frame));  // replaces the empty file whole
+        write_capture(path, frame, scale);  // replaces the empty file whole
     } catch (...) {
         ::unlink(path.c_str());
         throw;

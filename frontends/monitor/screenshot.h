@@ -9,7 +9,9 @@
 namespace vga {
 
 // Writes `frame` to `folder`/vga-FRAME.png (vga-FRAME-2.png, ... when that
-// exists) and returns the path.  Throws std::runtime_error naming the file.
-std::filesystem::path save_screenshot(const Frame& frame, const std::filesystem::path& folder);
+// exists), at `scale` as write_capture does, and returns the path.  Throws
+// std::runtime_error naming the file.
+std::filesystem::path save_screenshot(const Frame& frame, const std::filesystem::path& folder,
+                                      int scale = 0);
 
 }  // namespace vga

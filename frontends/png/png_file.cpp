@@ -9,34 +9,10 @@
 #include <string>
 
 #include "output_file.h"
+#include "png_error.h"
 
 namespace vga {
 namespace {
-
-// libpng reports errors by longjmp; the message is kept for the exception,
-// and a failed write keeps its errno.
-struct PngError {
-    char message[200] = "";
-    std::FILE* out = nullptr;
-    int write_error = 0;
-};
-
-void png_fail(png_structp png, png_const_charp message) {
-    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
-    std::snprintf(error->message, sizeof error->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void png_warn(png_structp, png_const_charp) {}
-
-void png_put(png_structp png, png_bytep bytes, png_size_t size) {
-    auto* error = static_cast<PngError*>(png_get_io_ptr(png));
-    if (std::fwrite(bytes, 1, size, error->out) == size) return;
-    error->write_error = errno;
-    png_error(png, std::strerror(errno));
-}
-
-void png_flush(png_structp) {}
 
 // Plain C-style so that libpng's longjmp skips no destructors.
 bool encode(std::FILE* out, const IndexedImage& image, int zlib_level, PngError* error) {
@@ -51,8 +27,7 @@ bool encode(std::FILE* out, const IndexedImage& image, int zlib_level, PngError*
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    error->out = out;
-    png_set_write_fn(png, error, png_put, png_flush);
+    png_write_to(png, error, out);
     png_set_compression_level(png, zlib_level);
     png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

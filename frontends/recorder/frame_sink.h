@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,35 @@ class FrameSink {
     virtual void finish() = 0;
 };
 
-// Throws std::runtime_error naming the target for an unknown ending or a
-// target that cannot be written.
-std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target);
+// A target no recording can go to (empty, or an ending none writes): a
+// mistake on the command line rather than a failure.
+class TargetError : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
+
+enum class TargetKind { Folder, LastPng, Gif, Html, Digest, Video };
+
+// What `target` names: an existing folder or a name ending in '/' is a
+// folder; otherwise its ending, in any case.  Throws TargetError.
+TargetKind target_kind(const std::filesystem::path& target);
+
+// The target's ending in lower case (".gif" for "RUN.GIF").
+std::string lower_ending(const std::filesystem::path& target);
+
+struct SinkOptions {
+    // PNG and GIF captures at 4:3, scale x 320x240 with sharp pixels; 0 keeps
+    // 320x200 with pixel-aspect metadata.
+    int scale = 0;
+};
+
+// Throws TargetError for a target of no kind, or a scale for one that
+// takes none (digests and videos).
+void check_target(const std::filesystem::path& target, const SinkOptions& options);
+
+// Throws TargetError as check_target does, std::runtime_error naming the
+// target when it cannot be written.
+std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target,
+                                     const SinkOptions& options = {});
 
 }  // namespace vga

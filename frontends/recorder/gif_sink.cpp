@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vga {
 namespace {
@@ -33,8 +34,13 @@ int append_bytes(GifFileType* gif, const unsigned char* bytes, int size) {
 // image with its own colour table and LZW-compressed pixels), compressed
 // by a giflib handle of its own into memory: what it writes after the
 // screen descriptor and before the trailer.  Runs on a pool thread.
-std::vector<unsigned char> image_bytes(const IndexedImage& image, unsigned slots,
+// With a scale, the image is 320*scale x 240*scale: each pixel `scale` dots
+// across and its rows repeated down to the 4:3 shape.
+std::vector<unsigned char> image_bytes(const IndexedImage& image, unsigned slots, int scale,
                                        const std::filesystem::path& target) {
+    const int width = scale ? 320 * scale : kWidth;
+    const int height = scale ? 240 * scale : kHeight;
+    const int across = scale ? scale : 1;
     std::vector<unsigned char> bytes;
     int error = 0;
     GifFileType* gif = EGifOpen(&bytes, append_bytes, &error);
@@ -50,16 +56,18 @@ std::vector<unsigned char> image_bytes(const IndexedImage& image, unsigned slots
     for (int i = 0; i < 256; ++i)
         colours[i] = {image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]};
     ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    bool ok = map && EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, nullptr) != GIF_ERROR;
+    bool ok = map && EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_ERROR;
     const std::size_t start = bytes.size();
     ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
-         EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, map) != GIF_ERROR;
+         EGifPutImageDesc(gif, 0, 0, width, height, false, map) != GIF_ERROR;
     GifFreeMapObject(map);
     // giflib wants writable rows although it only reads them.
-    std::array<GifPixelType, kWidth> row;
-    for (int y = 0; ok && y < kHeight; ++y) {
-        std::copy_n(image.index.begin() + y * kWidth, kWidth, row.begin());
-        ok = EGifPutLine(gif, row.data(), kWidth) != GIF_ERROR;
+    std::vector<GifPixelType> row(static_cast<std::size_t>(width));
+    for (int y = 0; ok && y < height; ++y) {
+        // The source row whose band holds this row's centre.
+        const auto* in = image.index.data() + (2 * y + 1) * kHeight / (2 * height) * kWidth;
+        for (int x = 0; x < width; ++x) row[x] = in[x / across];
+        ok = EGifPutLine(gif, row.data(), width) != GIF_ERROR;
     }
     const int failure = ok ? 0 : gif->Error;
     const std::size_t end = bytes.size();
@@ -79,14 +87,19 @@ std::uint64_t gif_slot(std::uint64_t index) {
     return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz;
 }
 
-GifSink::GifSink(const std::filesystem::path& target) : target_(target), out_(target) {
+GifSink::GifSink(const std::filesystem::path& target, int scale)
+    : target_(target),
+      scale_(scale),
+      width_(scale ? 320 * scale : kWidth),
+      height_(scale ? 240 * scale : kHeight),
+      out_(target) {
     // giflib writes through us into the output file, so that a failed write
     // keeps its errno for the message.
     int error = 0;
     gif_.reset(EGifOpen(this, write_bytes, &error));
     if (!gif_) fail(error);
     EGifSetGifVersion(gif_.get(), true);
-    if (EGifPutScreenDesc(gif_.get(), kWidth, kHeight, 8, 0, nullptr) == GIF_ERROR)
+    if (EGifPutScreenDesc(gif_.get(), width_, height_, 8, 0, nullptr) == GIF_ERROR)
         fail(gif_->Error);
     // Loop forever, as shared animations are expected to.
     static constexpr char kLoopApp[] = "NETSCAPE2.0";
@@ -148,8 +161,8 @@ void GifSink::finish() {
 
 // The image goes to a pool thread; its bytes reach the file in order.
 void GifSink::write_pending() {
-    images_.push([image = std::move(*pending_), slots = pending_slots_,
-                  target = target_] { return image_bytes(image, slots, target); },
+    images_.push([image = std::move(*pending_), slots = pending_slots_, scale = scale_,
+                  target = target_] { return image_bytes(image, slots, scale, target); },
                  [this](const std::vector<unsigned char>& bytes) { write_image(bytes); });
     pending_.reset();
 }

@@ -31,7 +31,10 @@ inline constexpr std::size_t kGifImagesInFlight = 16;
 
 class GifSink : public FrameSink {
   public:
-    explicit GifSink(const std::filesystem::path& target);
+    // With a scale, frames are 320*scale x 240*scale, the 4:3 shape: columns
+    // repeated `scale` times and rows the nearest (1.2*scale on average), so
+    // every frame keeps its own 256 colours.
+    explicit GifSink(const std::filesystem::path& target, int scale = 0);
     ~GifSink() override;
     void add(const Frame& frame) override;
     void finish() override;
@@ -47,6 +50,8 @@ class GifSink : public FrameSink {
         void operator()(GifFileType* gif) const;
     };
     std::filesystem::path target_;
+    int scale_;
+    int width_, height_;
     OutputFile out_;
     int write_error_ = 0;      // errno of the write that failed, for the message
     bool discarding_ = false;  // an unfinished file is not written on

@@ -2,16 +2,16 @@
 
 #include <stdexcept>
 
-#include "png_file.h"
+#include "aspect_capture.h"
 
 namespace vga {
 
-// Names are claimed here, in order; the frames are compressed and written
-// on the pool's threads.
+// Names are claimed here, in order; the frames are scaled, compressed and
+// written on the pool's threads.
 void PngFolderSink::add(const Frame& frame) {
     written_.push(
-        [path = folder_.claim(++count_), image = render(frame)] {
-            write_png(path, image, kFolderPngLevel, OutputFile::Sync::Never);
+        [path = folder_.claim(++count_), frame, scale = scale_] {
+            write_capture(path, frame, scale, kFolderPngLevel, OutputFile::Sync::Never);
         },
         [] {});
 }
@@ -28,7 +28,7 @@ void LastPngSink::add(const Frame& frame) {
 
 void LastPngSink::finish() {
     if (!any_) throw std::runtime_error("no frame to write to " + file_.string());
-    write_png(file_, render(last_));
+    write_capture(file_, last_, scale_);
 }
 
 }  // namespace vga

@@ -17,7 +17,9 @@ inline constexpr std::size_t kPngFramesInFlight = 16;
 
 class PngFolderSink : public FrameSink {
   public:
-    explicit PngFolderSink(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    // `scale` as for write_capture: 0 for 320x200 paletted frames.
+    PngFolderSink(std::filesystem::path folder, int scale)
+        : folder_(std::move(folder)), scale_(scale) {}
     void add(const Frame& frame) override;  // 000001.png, 000002.png, ...
     // Removes the frames a longer earlier recording left past the last one,
     // so that the folder's frames are this recording's alone.
@@ -25,6 +27,7 @@ class PngFolderSink : public FrameSink {
 
   private:
     FrameFolder folder_;
+    int scale_;
     std::uint64_t count_ = 0;
     // Last, so that they go first: the threads, and the frames in flight.
     EncodePool pool_;
@@ -33,12 +36,13 @@ class PngFolderSink : public FrameSink {
 
 class LastPngSink : public FrameSink {
   public:
-    explicit LastPngSink(std::filesystem::path file) : file_(std::move(file)) {}
+    LastPngSink(std::filesystem::path file, int scale) : file_(std::move(file)), scale_(scale) {}
     void add(const Frame& frame) override;
     void finish() override;  // writes the last frame, or fails when there was none
 
   private:
     std::filesystem::path file_;
+    int scale_;
     Frame last_;
     bool any_ = false;
 };

@@ -18,7 +18,17 @@ struct VideoFormat {
 };
 
 // 5x6 nearest-neighbour: 320x200 becomes 1600x1200, square pixels at 4:3.
-const char* const kSharpScale = "scale=1600:1200:flags=neighbor,format=yuv420p";
+// The conversion to YUV uses the BT.709 matrix at limited range, the one the
+// file is tagged with, so that players turn it back into the same colours.
+const char* const kSharpScale =
+    "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p";
+std::vector<std::string> sharp_video(std::initializer_list<std::string> codec) {
+    std::vector<std::string> args{
+        "-vf",   kSharpScale,  "-colorspace", "bt709",        "-color_primaries",
+        "bt709", "-color_trc", "bt709",       "-color_range", "tv"};
+    args.insert(args.end(), codec);
+    return args;
+}
 
 // Settings for speed at sharp pixels.  H.264: x264's fastest preset, which
 // also leaves out the deblocking filter that would soften the pixels' edges,
@@ -28,13 +38,12 @@ const char* const kSharpScale = "scale=1600:1200:flags=neighbor,format=yuv420p";
 // parallel.
 const std::array<VideoFormat, 4>& formats() {
     static const std::array<VideoFormat, 4> table{{
-        {".mp4",
-         {"-vf", kSharpScale, "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1",
-          "-crf", "18", "-threads", "4", "-video_track_timescale", "70086", "-movflags",
-          "+faststart"}},
+        {".mp4", sharp_video({"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1",
+                              "-crf", "18", "-threads", "4", "-video_track_timescale", "70086",
+                              "-movflags", "+faststart"})},
         {".webm",
-         {"-vf", kSharpScale, "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
-          "realtime", "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4"}},
+         sharp_video({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime",
+                      "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4"})},
         {".mkv",
          {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-thread_type", "slice",
           "-pix_fmt", "bgr0", "-aspect", "4:3"}},
@@ -54,7 +63,7 @@ const VideoFormat* format_for(std::string_view ending) {
 bool is_video_ending(std::string_view ending) { return format_for(ending) != nullptr; }
 
 VideoSink::VideoSink(const std::filesystem::path& target) : target_(target), out_(target) {
-    const VideoFormat* format = format_for(target.extension().string());
+    const VideoFormat* format = format_for(lower_ending(target));
     if (!format) throw std::invalid_argument(target.string() + ": not a video ending");
     std::vector<std::string> argv{"ffmpeg",        "-hide_banner", "-loglevel",   "error",
                                   "-nostdin",      "-y",           "-f",          "rawvideo",

@@ -123,7 +123,8 @@ TEST(Usage, HelpAndCommandLineMistakes) {
     };
     for (const auto& c : cases) {
         const RunResult run = runTool(c.args);
-        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.err.rfind("vga-img: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
 }

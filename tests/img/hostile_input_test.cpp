@@ -178,7 +178,7 @@ TEST(HostileInput, TopDownBmpKeepsItsTopRowOnTop) {
 TEST(Usage, DitherTakesOnlyAFiniteNumberFromZeroToOne) {
     for (const char* level : {"nan", "inf", "-0.1", "1.01", "0.5x", ""}) {
         const RunResult run = runTool({"--dither", level, "a.png", "b.img"});
-        EXPECT_EQ(run.status, 1) << level;
+        EXPECT_EQ(run.status, 2) << level;
         EXPECT_NE(
             run.err.find("--dither: takes a number from 0 to 1, not '" + std::string(level) + "'"),
             std::string::npos)

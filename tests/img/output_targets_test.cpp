@@ -75,6 +75,7 @@ TEST(OutputTargets, StandardOutputAndFifosAreWrittenIntoAndStay) {
 
 TEST(OutputTargets, VgaShotWritesPngOnlyAndNeverReplacesAFifo) {
     TempDir dir;
+    ASSERT_EQ(runShell(quoted(VGA_EXE) + " reset --adapter " + quoted(dir / "adapter")).status, 0);
     const std::string vga = quoted(VGA_EXE) + " shot --adapter " + quoted(dir / "adapter") + " ";
     const RunResult jpg = runShell(vga + quoted(dir / "shot.jpg"));
     EXPECT_EQ(jpg.status, 2);

@@ -134,11 +134,12 @@ TEST(MonitorWithoutDisplay, FailsAtOnceSayingSo) {
     const test::TempDir temp;
     const fs::path adapter = temp / "adapter";
     int status = 0;
-    const std::string output =
-        testing::run_output("env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= timeout 10 '" VGA_BINARY
-                            "' monitor --adapter '" +
-                                adapter.string() + "' 2>&1",
-                            &status);
+    const std::string output = testing::run_output(
+        "'" VGA_BINARY "' reset --adapter '" + adapter.string() +
+            "' && env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= timeout 10 '" VGA_BINARY
+            "' monitor --adapter '" +
+            adapter.string() + "' 2>&1",
+        &status);
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     EXPECT_NE(output.find("no display"), std::string::npos) << output;
 }

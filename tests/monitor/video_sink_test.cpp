@@ -102,5 +102,48 @@ TEST_F(VideoSinkTest, MissingFfmpegIsNamed) {
     setenv("PATH", saved.c_str(), 1);
 }
 
+// Players read the colour tags to turn YUV back into RGB; a file converted
+// with one matrix and tagged (or read) with another comes back shifted.
+TEST_F(VideoSinkTest, SharedFormatsGiveBackThePaletteColoursOfFlatAreas) {
+    // Four quadrants: a dark colour, a mid grey, a saturated red, a light teal.
+    const std::uint8_t dac[4][3] = {{4, 2, 6}, {32, 32, 32}, {63, 0, 0}, {20, 50, 45}};
+    Frame frame = testing::pattern_frame(0);
+    for (int q = 0; q < 4; ++q) std::copy_n(dac[q], 3, &frame.dac[3 * q]);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            frame.pixels[y * kWidth + x] = static_cast<std::uint8_t>((y >= 100) * 2 + (x >= 160));
+    const IndexedImage image = render(frame);
+    for (const char* ending : {".mp4", ".webm"}) {
+        SCOPED_TRACE(ending);
+        const fs::path target = dir_ / (std::string("flat") + ending);
+        {
+            VideoSink sink(target);
+            for (int i = 0; i < 3; ++i) sink.add(frame);
+            sink.finish();
+        }
+        EXPECT_EQ(probe(target, "stream=color_space,color_primaries,color_transfer,color_range"),
+                  "color_range=tv\ncolor_space=bt709\ncolor_transfer=bt709\n"
+                  "color_primaries=bt709\n");
+        // Decoded as a careful player does: by the file's tags, rounding
+        // accurately (ffmpeg's fast default loses up to 2 per component).
+        const std::string rgb = run_output(
+            "ffmpeg -v error -i '" + target.string() +
+            "' -frames:v 1 -sws_flags accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24 -");
+        ASSERT_EQ(rgb.size(), 1600u * 1200 * 3);
+        for (int q = 0; q < 4; ++q) {
+            // The middle of the quadrant, well away from its edges.
+            const int x0 = (q % 2) * 800 + 200, y0 = (q / 2) * 600 + 150;
+            double sum[3] = {0, 0, 0};
+            for (int y = y0; y < y0 + 300; ++y)
+                for (int x = x0; x < x0 + 400; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += static_cast<std::uint8_t>(rgb[(y * 1600 + x) * 3 + c]);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(sum[c] / (300 * 400), image.rgb[3 * q + c], 1.0)
+                    << "quadrant " << q << " component " << c;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vga

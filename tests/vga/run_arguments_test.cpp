@@ -85,7 +85,7 @@ TEST(RunArguments, MisuseAndCommandsThatCannotRunGiveTheStatusesEnvGives) {
         {{"--", plain}, 126, "Permission denied"},
         {{"--", dir.path().string()}, 126, "Permission denied"},
         {{"--", script}, 5, ""},  // run by the shell, as execvp does
-        {{"--record=" + (dir / "x.avi5").string(), "true"}, 1, "unknown ending"},
+        {{"--record=" + (dir / "x.avi5").string(), "true"}, 2, "unknown ending"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {vga(), "run"};

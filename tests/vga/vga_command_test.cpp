@@ -157,12 +157,20 @@ TEST_F(VgaCommandTest, TheAdapterIsNeverARecordingTarget) {
     fs::create_hard_link(adapter, dir_ / "hard.txt");
     fs::create_directory(dir_ / "frames");
     fs::create_symlink(adapter, dir_ / "frames" / "000001.png");
-    for (const std::string& target : {adapter.string(), (dir_ / "link.gif").string(),
-                                      (dir_ / "hard.txt").string(), (dir_ / "frames/").string()}) {
-        const Shell run = sh(vga() + " run" + on_adapter() + " --record " + target + " -- " +
+    // The adapter's own name has no recording ending: refused as misuse.
+    const struct {
+        std::string target;
+        int status;
+        const char* says;
+    } cases[] = {{adapter.string(), 2, "unknown ending"},
+                 {(dir_ / "link.gif").string(), 1, "is the adapter file"},
+                 {(dir_ / "hard.txt").string(), 1, "is the adapter file"},
+                 {(dir_ / "frames/").string(), 1, "is the adapter file"}};
+    for (const auto& c : cases) {
+        const Shell run = sh(vga() + " run" + on_adapter() + " --record " + c.target + " -- " +
                              bin("getpic").string() + " " + picture_.string() + " 1 0 0 0");
-        EXPECT_EQ(run.status, 1) << target;
-        EXPECT_NE(run.out.find("is the adapter file"), std::string::npos) << run.out;
+        EXPECT_EQ(run.status, c.status) << c.target;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
         EXPECT_EQ(frame_count(adapter_.state()), 0u) << "the command ran";
     }
     const Shell shot =
@@ -258,7 +266,7 @@ TEST_F(VgaCommandTest, MisuseIsRefusedWithAMessage) {
         {"frobnicate", 2, "frobnicate"},
         {"run", 2, "COMMAND"},
         {"run --clock sundial -- true", 2, "sundial"},
-        {"run --record out.avi5 -- true", 1, "unknown ending"},
+        {"run --record out.avi5 -- true", 2, "unknown ending"},
         {"run -- /no/such/program", 127, "/no/such/program"},
         {"shot", 2, "file"},
         {"state --adapter " + junk, 1, "not a virtual adapter"},

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "version_text.h"
+
 namespace {
 
 constexpr int kW = 320;
@@ -91,9 +93,24 @@ std::vector<std::uint8_t> draw() {
 
 }  // namespace
 
+constexpr const char* kUsage = "Usage: make-demo-picture OUT.img\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-demo-picture OUT.img\n");
+    const std::string arg = argc == 2 ? argv[1] : "";
+    if (arg == "-h" || arg == "--help") {
+        std::printf("%sDraws the demo picture, a sunset over the sea, into OUT.img.\n", kUsage);
+        return 0;
+    }
+    if (arg == "--version") {
+        std::printf("%s\n", vga::version_text("make-demo-picture").c_str());
+        return 0;
+    }
+    // A name that starts with a dash is taken for an option, not written to.
+    if (argc != 2 || arg.empty() || arg[0] == '-') {
+        if (argc == 2)
+            std::fprintf(stderr, "make-demo-picture: %s: %s\n", arg.c_str(),
+                         arg.empty() ? "empty file name" : "unknown option");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     std::vector<std::uint8_t> file(128, 0);

@@ -20,6 +20,7 @@
 #include "picture_file.h"
 #include "png_export.h"
 #include "quantize.h"
+#include "version_text.h"
 
 namespace fs = std::filesystem;
 using namespace vgaimg;
@@ -86,11 +87,19 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// A command line that cannot work: status 2, as for every misuse.
+int misuse(const std::string& message) {
+    std::fprintf(stderr, "vga-img: %s\nTry 'vga-img --help' for more information.\n",
+                 message.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{kDescription, "vga-img"};
     app.footer(kExamples);
+    app.set_version_flag("--version", vga::version_text("vga-img"));
     Settings s;
     std::string in, out, order = "brightness";
     app.add_option("IN", in, "Image to read (PNG, JPEG, GIF, BMP), or a .img picture file")
@@ -121,7 +130,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 1;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        return misuse(e.what());
     }
 
     s.in = in;
@@ -141,15 +151,16 @@ int main(int argc, char** argv) {
     }
     const bool writesPicture = stream ? !readsPicture : ending == ".img";
     if (writesPicture == readsPicture) {
-        return fail(writesPicture ? "IN and OUT are both .img files; one must be an ordinary image"
-                                  : "one of IN and OUT must be a .img picture file");
+        return misuse(writesPicture
+                          ? "IN and OUT are both .img files; one must be an ordinary image"
+                          : "one of IN and OUT must be a .img picture file");
     }
     for (const CLI::Option* option : {fit, fill, stretch, dither, orderOption}) {
         if (!writesPicture && option->count()) {
-            return fail(option->get_name() + " applies only when writing a .img picture file");
+            return misuse(option->get_name() + " applies only when writing a .img picture file");
         }
     }
-    if (writesPicture && aspect->count()) return fail("--aspect applies only when writing a PNG");
+    if (writesPicture && aspect->count()) return misuse("--aspect applies only when writing a PNG");
 
     try {
         writesPicture ? toPicture(s) : toPng(s);

@@ -11,6 +11,7 @@ void add_run_command(CLI::App& app, int& status);
 // `vga run` reads its own options, so that the command after them reaches
 // the program untouched; argv holds what follows "run".
 int run_main(int argc, char** argv);
+void add_record_command(CLI::App& app, int& status);
 void add_state_command(CLI::App& app, int& status);
 void add_shot_command(CLI::App& app, int& status);
 void add_reset_command(CLI::App& app, int& status);

@@ -1,10 +1,15 @@
 // vga: the virtual VGA adapter's command line.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "adapter_file.h"
 #include "commands.h"
+#include "frame_sink.h"
+#include "sibling_program.h"
+#include "version_text.h"
 
 namespace vga::cli {
 
@@ -14,21 +19,52 @@ void add_adapter_option(CLI::App& command, std::string& path) {
         ->capture_default_str();
 }
 
+namespace {
+
+// "vga" and the subcommand being run, the prefix of every message.
+std::string who(CLI::App& app) {
+    std::string name = "vga";
+    for (const CLI::App* sub : app.get_subcommands()) name += " " + sub->get_name();
+    return name;
+}
+
+// Commands that vga starts find this installation's programs first, so that
+// `vga run -- getpic ...` runs the getpic beside this vga.
+void put_own_folder_on_path() {
+    const std::string folder = own_folder().string();
+    if (folder.empty()) return;
+    const char* path = std::getenv("PATH");
+    const std::string old = path ? path : "";
+    if (old == folder || old.starts_with(folder + ":")) return;
+    setenv("PATH", (old.empty() ? folder : folder + ":" + old).c_str(), 1);
+}
+
+}  // namespace
 }  // namespace vga::cli
 
 int main(int argc, char** argv) {
+    vga::cli::put_own_folder_on_path();
     if (argc > 1 && std::string_view(argv[1]) == "run")
         return vga::cli::run_main(argc - 2, argv + 2);
-    CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect."};
+    CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect.",
+                 "vga"};
     app.require_subcommand(1);
+    app.footer(
+        "Exit status: 0 success, 1 failure, 2 misuse (vga run: the command's).  "
+        "'vga COMMAND --help' and vga(1) tell more.");
+    const std::string version = vga::version_text("vga");
+    app.set_version_flag("--version", version);
     int status = 0;
     vga::cli::add_run_command(app, status);
+    vga::cli::add_record_command(app, status);
     vga::cli::add_state_command(app, status);
     vga::cli::add_shot_command(app, status);
     vga::cli::add_reset_command(app, status);
     vga::cli::add_monitor_command(app, status);
     vga::cli::add_img_command(app, status);
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    for (CLI::App* c : commands)
+        if (c->get_name() != "img") c->set_version_flag("--version", version);
     const auto is_command = [&](const char* name) {
         for (const CLI::App* c : commands)
             if (c->get_name() == name) return true;
@@ -41,9 +77,16 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        const std::string name = vga::cli::who(app);
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", name.c_str());
+        return 2;
+    } catch (const vga::TargetError& e) {  // a recording target of no kind: misuse
+        std::fprintf(stderr, "%s: %s\n", vga::cli::who(app).c_str(), e.what());
+        return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vga: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", vga::cli::who(app).c_str(), e.what());
         return 1;
     }
     return status;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "adapter_file.h"
+#include "aspect_capture.h"
 #include "commands.h"
 #include "monitor.h"
 
@@ -18,7 +19,8 @@ constexpr const char* kDetails =
     "than 70.086 Hz, each refresh shows the newest frame and those in between are skipped,\n"
     "spread evenly (at 60 Hz one frame in seven).\n"
     "Keys: F11 or Alt+Enter fullscreen, F12 screenshot (vga-FRAME.png in the current folder),\n"
-    "Esc closes.";
+    "F10 starts and stops a recording (vga-recording-N.gif in $XDG_VIDEOS_DIR/vga, else the\n"
+    "current folder), Esc closes.";
 
 bool parse_size(const std::string& text, int& width, int& height) {
     char x = 0, rest = 0;
@@ -45,6 +47,9 @@ void add_monitor_command(CLI::App& app, int& status) {
     cmd->add_option("--size", opt->size, "window size WIDTHxHEIGHT (default: suits the display)");
     cmd->add_flag("--stats", opt->monitor.stats, "report presented and skipped frames on exit");
     cmd->add_option("--title", opt->monitor.title, "what runs on the adapter, for the title");
+    cmd->add_option("--scale", opt->monitor.capture_scale,
+                    "F12 screenshots and F10 recordings at 4:3, N times 320x240 (4: 1280x960)")
+        ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
         MonitorOptions options = opt->monitor;
         if (!opt->size.empty() &&

@@ -2,6 +2,7 @@
 // frame it shows.  Its own options are read by hand, up to `--` or the first
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <string_view>
 
 #include "adapter_file.h"
+#include "adapter_target.h"
+#include "aspect_capture.h"
 #include "commands.h"
 #include "forwarded_signals.h"
 #include "frame_sink.h"
@@ -18,13 +21,15 @@
 #include "run_monitor.h"
 #include "shared_state.h"
 #include "temp_adapter.h"
+#include "unseen_run_hint.h"
+#include "version_text.h"
 
 namespace vga::cli {
 namespace {
 
 constexpr const char* kUsage =
     "Usage: vga run [--adapter PATH] [--clock virtual|paced|live] [--window] [--hold]\n"
-    "               [--record TARGET] [--] COMMAND [ARG...]\n";
+    "               [--record TARGET [--scale N]] [--] COMMAND [ARG...]\n";
 constexpr const char* kHelp =
     "Run COMMAND attached to an adapter and wait for it; its exit status is vga run's.\n"
     "  --adapter PATH  adapter state file (default: a fresh temporary one)\n"
@@ -33,9 +38,11 @@ constexpr const char* kHelp =
     "                  adapter, else paced; a named adapter keeps its own\n"
     "  --record TARGET every frame: DIR/ (numbered PNGs), FILE.png (the last frame), FILE.gif,\n"
     "                  FILE.mp4 or FILE.webm (1600x1200), FILE.mkv or FILE.avi (lossless),\n"
-    "                  FILE.txt (a digest line a frame)\n"
+    "                  FILE.txt (a digest line a frame); endings in any case\n"
+    "  --scale N       PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)\n"
     "  --window        show the run in a monitor window that closes a second after it\n"
     "  --hold          with the window: keep it open after the run until it is closed\n"
+    "  --version       print the version\n"
     "Everything after --, or from the first word that is not an option, is the command.\n";
 
 // Misuse of vga run itself: exit status 2.
@@ -48,11 +55,24 @@ struct RunArgs {
     std::string adapter;
     std::optional<Clock> clock;
     std::string record;
+    bool recording = false;  // --record given, even with an empty target
+    int scale = 0;
     bool window = false;
     bool hold = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> command;
 };
+
+int parse_scale(const std::string& text) {
+    int scale = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c", &scale, &rest) != 1 || scale < 1 ||
+        scale > kMaxCaptureScale)
+        throw Misuse("--scale: '" + text + "' is not a whole number from 1 to " +
+                     std::to_string(kMaxCaptureScale));
+    return scale;
+}
 
 RunArgs parse(int argc, char** argv) {
     RunArgs args;
@@ -60,14 +80,18 @@ RunArgs parse(int argc, char** argv) {
     // "--name VALUE" or "--name=VALUE"; an empty value is none.
     auto value = [&](std::string_view word, std::string_view name) -> std::optional<std::string> {
         std::optional<std::string> found;
-        if (word == name && i + 1 < argc)
+        if (word == name) {
+            // "--adapter -- true" forgot the value; it does not name a file "--".
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--"))
+                throw Misuse("option '" + std::string(name) + "' needs a value");
             found = argv[++i];
-        else if (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=')
+        } else if (word.starts_with(name) && word.size() > name.size() &&
+                   word[name.size()] == '=') {
             found = std::string(word.substr(name.size() + 1));
-        else if (word != name)
+        } else {
             return std::nullopt;
-        if (!found || found->empty())
-            throw Misuse("option '" + std::string(name) + "' needs a value");
+        }
+        if (found->empty()) throw Misuse("option '" + std::string(name) + "' needs a value");
         return found;
     };
     for (; i < argc; ++i) {
@@ -84,10 +108,16 @@ RunArgs parse(int argc, char** argv) {
         } else if (word == "--help" || word == "-h") {
             args.help = true;
             return args;
+        } else if (word == "--version") {
+            args.version = true;
+            return args;
         } else if (auto path = value(word, "--adapter")) {
             args.adapter = *path;
         } else if (auto target = value(word, "--record")) {
             args.record = *target;
+            args.recording = true;
+        } else if (auto scale = value(word, "--scale")) {
+            args.scale = parse_scale(*scale);
         } else if (auto name = value(word, "--clock")) {
             args.clock = parse_clock(*name);
             if (!args.clock) throw Misuse("--clock: '" + *name + "' is not virtual, paced or live");
@@ -97,6 +127,11 @@ RunArgs parse(int argc, char** argv) {
     }
     for (; i < argc; ++i) args.command.emplace_back(argv[i]);
     if (args.command.empty()) throw Misuse("no COMMAND given");
+    if (args.recording) {
+        check_target(args.record, {args.scale});
+    } else if (args.scale) {
+        throw Misuse("--scale applies to recordings (--record TARGET)");
+    }
     return args;
 }
 
@@ -108,22 +143,6 @@ std::string describe(const std::vector<std::string>& command) {
     for (std::size_t i = 1; i < command.size(); ++i) text += ' ' + command[i];
     if (text.size() > 80) text = text.substr(0, 77) + "...";
     return text;
-}
-
-// A recording must never be written over the adapter it records: not the
-// file itself, nor a link to it, nor a frame in a folder that is one.
-void refuse_adapter_target(const std::string& target, const AdapterFile& adapter) {
-    const auto refuse_if_adapter = [&](const std::filesystem::path& path) {
-        if (adapter.is_named_by(path))
-            throw std::runtime_error("--record " + target + ": " + path.string() +
-                                     " is the adapter file " + adapter.path().string() +
-                                     "; record somewhere else");
-    };
-    refuse_if_adapter(target);
-    std::error_code ec;
-    if (std::filesystem::is_directory(target, ec))
-        for (const auto& entry : std::filesystem::directory_iterator(target, ec))
-            if (entry.path().extension() == ".png") refuse_if_adapter(entry.path());
 }
 
 int run(const RunArgs& args) {
@@ -146,7 +165,9 @@ int run(const RunArgs& args) {
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
 
     std::unique_ptr<FrameSink> sink;
-    if (!args.record.empty()) sink = make_sink(args.record);
+    SinkOptions sink_options;
+    sink_options.scale = args.scale;
+    if (args.recording) sink = make_sink(args.record, sink_options);
     held.emplace();
 
     std::optional<RunMonitor> monitor;
@@ -157,11 +178,17 @@ int run(const RunArgs& args) {
     }
     if (const int sig = ForwardedSignals::pending()) return 128 + sig;
 
+    std::optional<UnseenRunHint> unseen;
+    if (!sink && !monitor && !adapter.lock_held(Role::Monitor) &&
+        static_cast<Clock>(adapter.state().clock) != Clock::Virtual)
+        unseen.emplace(adapter);
+
     RunOptions options;
     options.argv = args.command;
     ProgressLine progress = ProgressLine::for_stderr(args.record);
     if (sink) options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
     const int status = record_run(adapter, options, sink.get());
+    unseen.reset();
     progress.finish();
     if (sink) std::fprintf(stderr, "vga run: recorded to %s\n", args.record.c_str());
     if (monitor) {
@@ -189,8 +216,15 @@ int run_main(int argc, char** argv) {
             std::fputs(kHelp, stdout);
             return 0;
         }
+        if (args.version) {
+            std::printf("%s\n", version_text("vga").c_str());
+            return 0;
+        }
         return run(args);
     } catch (const Misuse& misuse) {
+        std::fprintf(stderr, "vga run: %s\n%s", misuse.what(), kUsage);
+        return 2;
+    } catch (const TargetError& misuse) {
         std::fprintf(stderr, "vga run: %s\n%s", misuse.what(), kUsage);
         return 2;
     } catch (const CommandNotStarted& failed) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "adapter_file.h"
+#include "aspect_capture.h"
 #include "commands.h"
 #include "frame_stream.h"
 #include "png_file.h"
@@ -36,19 +37,23 @@ void add_shot_command(CLI::App& app, int& status) {
     struct Options {
         std::string adapter;
         std::string file;
+        int scale = 0;
     };
     auto opt = std::make_shared<Options>();
     add_adapter_option(*cmd, opt->adapter);
     cmd->add_option("file", opt->file, "the PNG file to write ('-': standard output)")
         ->required()
         ->check(CLI::Validator(check_png_target, "FILE.png"));
+    cmd->add_option("--scale", opt->scale,
+                    "write the screen at 4:3, N times 320x240 (4: 1280x960), sharp pixels")
+        ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
         // Past the file size limit the write fails with a reason to report.
         std::signal(SIGXFSZ, SIG_IGN);
-        AdapterFile adapter = AdapterFile::open(opt->adapter);
+        AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         if (adapter.is_named_by(opt->file))
             throw std::runtime_error(opt->file + " is the adapter file; save the shot elsewhere");
-        write_png(opt->file, render(snapshot(adapter.state())));
+        write_capture(opt->file, snapshot(adapter.state()), opt->scale);
         if (opt->file != "-") std::printf("%s\n", opt->file.c_str());
         status = 0;
     });

@@ -48,7 +48,7 @@ void add_state_command(CLI::App& app, int& status) {
     add_adapter_option(*cmd, opt->adapter);
     cmd->add_flag("--palette", opt->palette, "print the 256 DAC entries as 'index r g b' instead");
     cmd->callback([opt, &status] {
-        AdapterFile file = AdapterFile::open(opt->adapter);
+        AdapterFile file = AdapterFile::open_existing(opt->adapter);
         if (opt->palette)
             print_palette(file.state());
         else

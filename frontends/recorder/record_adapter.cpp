@@ -1,0 +1,25 @@
+#include "record_adapter.h"
+
+#include <chrono>
+
+#include "frame_stream.h"
+
+namespace vga {
+
+std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const StopSignals& stop,
+                             const RecordOptions& options) {
+    FrameReader reader(adapter, FrameReader::Mode::EveryFrame);
+    std::uint64_t frames = 0;
+    while (!stop.stopped() && (options.frames == 0 || frames < options.frames)) {
+        // A short wait, so that a signal ends the recording promptly.
+        const auto frame = reader.next(std::chrono::milliseconds(50));
+        if (!frame) continue;
+        sink.add(*frame);
+        ++frames;
+        if (options.on_frame) options.on_frame(frames);
+    }
+    sink.finish();
+    return frames;
+}
+
+}  // namespace vga

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and uses it as a user would, with
+# nothing of the build tree on PATH: the programs, vga img, the samples, the
+# manual pages, the completions and the licences.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" > /dev/null
+
+# Nothing installed may point back into the build tree.
+for program in vga vga-img getpic getpic-blank EmberOut; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
+  ! readelf -d "$prefix/bin/$program" | grep -i 'r\(un\)\?path' | grep -qF "$build" ||
+    fail "bin/$program keeps a run path into $build"
+done
+
+clean_env=(env -i HOME="$prefix" PATH=/usr/bin:/bin VGA_NO_MONITOR=1)
+sample=$prefix/share/vga13/samples/sunset.img
+[ -f "$sample" ] || fail "sunset.img not in share/vga13/samples"
+
+# The programs beside the installed vga are found though not on PATH.
+"${clean_env[@]}" "$prefix/bin/vga" run --record "$prefix/show.txt" -- \
+  getpic "$sample" 5 5 5 0 || fail "vga run -- getpic failed"
+[ "$(wc -l < "$prefix/show.txt")" -ge 15 ] || fail "the recorded show is too short"
+
+# vga img finds the converter beside vga, and a copy elsewhere finds it on PATH.
+"${clean_env[@]}" "$prefix/bin/vga" img "$sample" "$prefix/a.png" || fail "vga img beside"
+mkdir "$prefix/elsewhere"
+cp "$prefix/bin/vga" "$prefix/elsewhere/vga"
+env -i HOME="$prefix" PATH="$prefix/bin:/usr/bin:/bin" "$prefix/elsewhere/vga" \
+  img "$sample" "$prefix/b.png" || fail "vga img through PATH"
+if env -i HOME="$prefix" PATH=/usr/bin:/bin "$prefix/elsewhere/vga" img "$sample" "$prefix/c.png" \
+  2> "$prefix/err"; then
+  [ -x /usr/local/bin/vga-img ] || fail "vga img ran without any vga-img to find"
+else
+  grep -q '^vga img: cannot find vga-img' "$prefix/err" || fail "unclear message: $(cat "$prefix/err")"
+fi
+
+for page in vga vga-img getpic getpic-blank EmberOut; do
+  [ -f "$prefix/share/man/man1/$page.1" ] || fail "man page $page.1 not installed"
+done
+MANPATH="$prefix/share/man" man -P cat getpic-blank 2> /dev/null | grep -q 'getpic-blank' ||
+  fail "man getpic-blank does not show getpic's page"
+
+for file in bash-completion/completions/vga bash-completion/completions/vga-img \
+  zsh/site-functions/_vga zsh/site-functions/_vga-img doc/vga13/LICENSE \
+  doc/vga13/LICENSE.vga-img doc/vga13/LICENSES.md doc/vga13/COPYING.GPL-2 doc/vga13/CHANGELOG.md; do
+  [ -f "$prefix/share/$file" ] || fail "share/$file not installed"
+done
+# completes EXPECTED WORD...: what bash offers for the last word
+completes() {
+  local expected=$1 got
+  shift
+  got=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vga
+    echo "${COMPREPLY[*]}"' _ "$prefix/share/bash-completion/completions/vga" "$@")
+  [ "$got" = "$expected" ] || fail "bash completion of '$*' offers '$got', not '$expected'"
+}
+completes "record reset" vga re
+completes "virtual paced live" vga run --clock ""
+completes "--scale" vga shot --s
+if command -v zsh > /dev/null; then
+  zsh -n "$prefix/share/zsh/site-functions/_vga" || fail "zsh completion does not parse"
+fi
+echo "install test: ok"

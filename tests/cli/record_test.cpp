@@ -1,0 +1,170 @@
+// vga record: what an adapter shows, whoever drives it, from the moment it
+// starts until --frames N or a signal, into any recording target.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor_recording.h"
+#include "process_output.h"
+#include "test_support.h"
+
+namespace vga::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A process in the background, its standard error into a file.
+class Background {
+  public:
+    Background(std::vector<std::string> argv, const fs::path& err) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::freopen(err.c_str(), "w", stderr);
+            std::vector<char*> args;
+            for (std::string& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~Background() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    void signal(int sig) const { kill(pid_, sig); }
+    int wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// The digest lines without their frame numbers, which count from the
+// adapter's first retrace rather than the recording's.
+std::vector<std::string> digests(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ')));
+    return lines;
+}
+
+class RecordTest : public ::testing::Test {
+  protected:
+    RecordTest() {
+        std::vector<std::uint8_t> palette(768), pixels(kPixelBytes);
+        for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i * 7);
+        for (int i = 0; i < kPixelBytes; ++i) pixels[i] = static_cast<std::uint8_t>(i / 320);
+        write_file(picture_, picture_file(palette, pixels));
+    }
+    // Waits until the recorder holds the adapter, so that no frame is missed.
+    void wait_for_recorder() {
+        for (int i = 0; i < 500 && !adapter_.file().lock_held(Role::Recorder); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(adapter_.file().lock_held(Role::Recorder)) << read_file(dir_ / "err");
+    }
+    // getpic started on its own on the adapter, as a user starts it.
+    int show(int fade) {
+        const std::string n = std::to_string(fade);
+        int status = 0;
+        testing::run_output("VGA_ADAPTER='" + adapter_.path().string() + "' VGA_NO_MONITOR=1 '" +
+                                bin("getpic").string() + "' '" + picture_.string() + "' " + n +
+                                " " + n + " " + n + " 0",
+                            &status);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    Background record(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {bin("vga").string(), "record", "--adapter",
+                                         adapter_.path().string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return Background(argv, dir_ / "err");
+    }
+    TestAdapter adapter_;
+    TempDir dir_;
+    fs::path picture_ = dir_ / "p.img";
+};
+
+TEST_F(RecordTest, RecordsTheNextFramesOfAProgramItDidNotStart) {
+    Background recorder = record({"--frames", "25", (dir_ / "rec.txt").string()});
+    wait_for_recorder();
+    ASSERT_EQ(show(10), 0);  // more than 25 frames
+    ASSERT_EQ(recorder.wait(), 0) << read_file(dir_ / "err");
+    EXPECT_NE(read_file(dir_ / "err").find("vga record: 25 frames recorded to "),
+              std::string::npos);
+
+    // The same frames as a recording of the whole run, from its first.
+    const fs::path whole = dir_ / "whole.txt";
+    int status = 0;
+    testing::run_output(bin("vga").string() + " run --record '" + whole.string() + "' -- '" +
+                            bin("getpic").string() + "' '" + picture_.string() +
+                            "' 10 10 10 0 2>/dev/null",
+                        &status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> expected = digests(read_file(whole));
+    ASSERT_GE(expected.size(), 25u);
+    expected.resize(25);
+    EXPECT_EQ(digests(read_file(dir_ / "rec.txt")), expected);
+}
+
+TEST_F(RecordTest, AnInterruptFinishesTheRecording) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const fs::path gif = dir_ / ("until-stopped-" + std::to_string(sig) + ".gif");
+        Background recorder = record({"--scale", "2", gif.string()});
+        wait_for_recorder();
+        ASSERT_EQ(show(5), 0);
+        recorder.signal(sig);
+        ASSERT_EQ(recorder.wait(), 0) << read_file(dir_ / "err");
+        const std::string bytes = read_file(gif);
+        ASSERT_GT(bytes.size(), 13u);
+        EXPECT_EQ(bytes.substr(0, 6), "GIF89a");
+        // 640x480, little-endian, in the logical screen descriptor.
+        EXPECT_EQ(static_cast<unsigned char>(bytes[6]) | static_cast<unsigned char>(bytes[7]) << 8,
+                  640);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8,
+                  480);
+        EXPECT_EQ(bytes.back(), ';');  // the trailer: a finished file
+    }
+}
+
+// The monitor's record key: numbered GIFs in $XDG_VIDEOS_DIR/vga, each
+// started and finished by a toggle.
+TEST_F(RecordTest, TheMonitorsRecordKeyWritesNumberedRecordings) {
+    const fs::path videos = dir_ / "videos";
+    setenv("XDG_VIDEOS_DIR", videos.c_str(), 1);
+    {
+        MonitorRecording recording;
+        for (int n = 1; n <= 2; ++n) {
+            recording.toggle(adapter_.path(), 0);  // starts
+            wait_for_recorder();
+            ASSERT_EQ(show(3), 0);
+            recording.toggle(adapter_.path(), 0);  // stops, the file finished
+            const std::string gif =
+                read_file(videos / "vga" / ("vga-recording-" + std::to_string(n) + ".gif"));
+            ASSERT_GT(gif.size(), 6u) << n;
+            EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+            EXPECT_EQ(gif.back(), ';');
+        }
+        recording.toggle(adapter_.path(), 0);  // left running: the monitor's end stops it
+        wait_for_recorder();
+    }
+    EXPECT_FALSE(adapter_.file().lock_held(Role::Recorder));
+    EXPECT_TRUE(fs::exists(videos / "vga" / "vga-recording-3.gif"));
+    unsetenv("XDG_VIDEOS_DIR");
+}
+
+}  // namespace
+}  // namespace vga::test

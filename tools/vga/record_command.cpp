@@ -1,0 +1,63 @@
+// vga record: whatever an adapter shows, from now on, into any target that
+// vga run --record takes.
+#include <cstdio>
+#include <memory>
+
+#include "adapter_file.h"
+#include "adapter_target.h"
+#include "aspect_capture.h"
+#include "commands.h"
+#include "frame_sink.h"
+#include "progress_line.h"
+#include "record_adapter.h"
+
+namespace vga::cli {
+
+void add_record_command(CLI::App& app, int& status) {
+    auto* cmd = app.add_subcommand(
+        "record", "Record what the adapter shows from now on, until Ctrl-C or --frames N");
+    cmd->footer(
+        "TARGET is any target of vga run --record: DIR/ (numbered PNGs), FILE.png (the last\n"
+        "frame), FILE.gif, FILE.mp4, FILE.webm, FILE.mkv, FILE.avi or FILE.txt.  Ctrl-C (or\n"
+        "SIGTERM, SIGHUP) ends the recording and finishes the file.  The adapter must exist.");
+    struct Options {
+        std::string adapter;
+        std::string target;
+        std::uint64_t frames = 0;
+        int scale = 0;
+    };
+    auto opt = std::make_shared<Options>();
+    add_adapter_option(*cmd, opt->adapter);
+    cmd->add_option("target", opt->target, "where the frames go")->required();
+    cmd->add_option("--frames", opt->frames, "stop after N frames (default: at Ctrl-C)")
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                const bool whole = !text.empty() && text.size() <= 19 &&
+                                   text.find_first_not_of("0123456789") == std::string::npos;
+                if (whole && text.find_first_not_of('0') != std::string::npos) return {};
+                return "'" + text + "' is not a whole number of frames, 1 or more";
+            },
+            "N"));
+    cmd->add_option("--scale", opt->scale,
+                    "PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
+        ->check(CLI::Range(1, kMaxCaptureScale));
+    cmd->callback([opt, &status] {
+        check_target(opt->target, {opt->scale});
+        // From here on a signal ends the recording and no longer the process.
+        const StopSignals stop;
+        AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
+        refuse_adapter_target(opt->target, adapter);
+        std::unique_ptr<FrameSink> sink = make_sink(opt->target, {opt->scale});
+        ProgressLine progress = ProgressLine::for_stderr(opt->target);
+        RecordOptions options;
+        options.frames = opt->frames;
+        options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
+        const std::uint64_t frames = record_adapter(adapter, *sink, stop, options);
+        progress.finish();
+        std::fprintf(stderr, "vga record: %llu frames recorded to %s\n",
+                     static_cast<unsigned long long>(frames), opt->target.c_str());
+        status = 0;
+    });
+}
+
+}  // namespace vga::cli

@@ -1,0 +1,15 @@
+#include "version.h"
+
+#include "git_describe.h"
+#include "version_text.h"
+
+namespace vga {
+
+std::string version_text(const std::string& program) {
+    std::string text = program + " " VGA_VERSION;
+    const std::string describe = VGA_GIT_DESCRIBE;
+    if (!describe.empty()) text += " (git " + describe + ")";
+    return text;
+}
+
+}  // namespace vga

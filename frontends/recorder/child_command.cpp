@@ -176,9 +176,18 @@ std::optional<int> ChildCommand::reap(bool block) {
     if (status_) return status_;
     int status = 0;
     pid_t r;
-    do {
-        r = waitpid(pid_, &status, block ? 0 : WNOHANG);
-    } while (r < 0 && errno == EINTR);
+    // With the terminal, a stop of the command (Ctrl-Z) is seen too.
+    const int flags = (block ? 0 : WNOHANG) | (has_terminal_ ? WUNTRACED : 0);
+    while (true) {
+        r = waitpid(pid_, &status, flags);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == pid_ && WIFSTOPPED(status)) {
+            follow_stop();
+            if (block) continue;
+            return std::nullopt;
+        }
+        break;
+    }
     if (r == pid_) status_ = shell_status(status);
     if (r < 0) status_ = 1;  // not ours to wait for any more
     if (status_) give_back_terminal();
@@ -188,7 +197,18 @@ std::optional<int> ChildCommand::reap(bool block) {
 void ChildCommand::give_back_terminal() {
     if (!has_terminal_) return;
     has_terminal_ = false;
+    // Not when the shell has it (we were continued in the background).
+    if (tcgetpgrp(STDIN_FILENO) == pid_) set_foreground(getpgrp());
+}
+
+// The command stopped at the terminal: we stop as well, so that the shell
+// that waits for us takes the terminal back; when continued, the command
+// goes on too, with the terminal unless we were put in the background.
+void ChildCommand::follow_stop() {
     set_foreground(getpgrp());
+    ::kill(getpid(), SIGSTOP);
+    if (terminal_is_ours()) set_foreground(pid_);
+    ::kill(-pid_, SIGCONT);
 }
 
 std::optional<int> ChildCommand::poll() { return reap(false); }

@@ -67,6 +67,7 @@ class ChildCommand {
   private:
     std::optional<int> reap(bool block);
     void give_back_terminal();
+    void follow_stop();
     pid_t pid_ = -1;
     bool own_group_ = false;
     bool has_terminal_ = false;

@@ -20,6 +20,21 @@ FileError::FileError(const std::filesystem::path& file, const std::string& what,
 
 namespace {
 
+// The kernel's rule for links, which a link resolved here would bypass: in
+// a shared folder (sticky and writable by all, as /tmp) a link is followed
+// only when it is ours or the folder owner's.  Otherwise another user could
+// plant one there that turns our write into the replacement of a file of
+// ours elsewhere.
+bool may_follow(const std::filesystem::path& link) {
+    const std::filesystem::path folder = link.has_parent_path() ? link.parent_path() : ".";
+    struct stat link_st {
+    }, folder_st{};
+    if (::lstat(link.c_str(), &link_st) != 0 || ::stat(folder.c_str(), &folder_st) != 0)
+        return true;  // gone meanwhile: nothing is followed
+    const bool shared = (folder_st.st_mode & S_ISVTX) && (folder_st.st_mode & S_IWOTH);
+    return !shared || link_st.st_uid == ::geteuid() || link_st.st_uid == folder_st.st_uid;
+}
+
 // The file a symbolic link names, so that the link survives the rename; a
 // link to a file not there yet names the file to make, as a write through
 // it would.
@@ -28,6 +43,8 @@ std::filesystem::path follow_links(const std::filesystem::path& target) {
     std::filesystem::path file = target;
     std::error_code ec;
     for (int i = 0; i < kMostLinks && std::filesystem::is_symlink(file, ec); ++i) {
+        if (!may_follow(file))
+            throw FileError(file, "a link owned by another user in a shared folder; not followed");
         const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
         if (ec) return file;
         file = next.is_absolute() ? next : file.parent_path() / next;

@@ -1,7 +1,9 @@
 // A command started as a child the way `env` or `timeout` start theirs,
 // but tied to this process: it begins with every signal at its default and
 // none blocked, whatever this process does with them, and it gets
-// `death_signal` when this process dies, however that happens.
+// `death_signal` when this process dies, however that happens.  In a
+// process group of its own it can be signalled with all it starts, and it
+// can have the terminal while it runs, as a shell's job does.
 #pragma once
 
 #include <sys/types.h>
@@ -33,7 +35,11 @@ struct ChildSetup {
     std::filesystem::path stdout_path;  // empty: ours
     std::filesystem::path stderr_path;
     bool own_process_group = false;  // away from the terminal's Ctrl-C
-    bool quiet = false;              // no standard input or output; stderr only to a terminal
+    // With its own group: that group is the terminal's foreground until the
+    // command ends, when our standard input is a terminal whose foreground
+    // is our group (so Ctrl-C and terminal reads reach the command).
+    bool take_terminal = false;
+    bool quiet = false;  // no standard input or output; stderr only to a terminal
     int death_signal = 0;
 };
 
@@ -52,12 +58,19 @@ class ChildCommand {
     // Waits up to `limit`; nullopt when it still runs.
     std::optional<int> wait_for(std::chrono::milliseconds limit);
     void signal(int sig) const;
-    // SIGTERM, then SIGKILL when it has not ended after `grace`.
+    // To its process group (with its own group), else to it alone.
+    void signal_group(int sig) const;
+    // SIGTERM, then SIGKILL when it (with its own group: any process of the
+    // group) has not ended after `grace`.
     int stop(std::chrono::milliseconds grace);
 
   private:
     std::optional<int> reap(bool block);
+    void give_back_terminal();
+    void follow_stop();
     pid_t pid_ = -1;
+    bool own_group_ = false;
+    bool has_terminal_ = false;
     std::optional<int> status_;
 };
 

@@ -7,13 +7,14 @@ namespace {
 
 constexpr int kForwarded[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// A signal handler reaches no object, so the one command that signals go
+// A signal handler reaches no object, so the one group that signals go
 // to is kept here; a nested ForwardedSignals puts it back to none.
 std::atomic<pid_t> g_target{0};
 
 void forward(int sig) {
+    // Never group 1 or 0: kill(-1) would reach every process we may signal.
     const pid_t target = g_target.load();
-    if (target > 0) ::kill(target, sig);
+    if (target > 1) ::kill(-target, sig);
 }
 
 sigset_t forwarded_set() {
@@ -35,8 +36,8 @@ ForwardedSignals::ForwardedSignals() {
     for (int i = 0; i < 4; ++i) sigaction(kForwarded[i], &action, &saved_[i]);
 }
 
-void ForwardedSignals::forward_to(pid_t pid) {
-    g_target.store(pid);
+void ForwardedSignals::forward_to_group(pid_t group) {
+    g_target.store(group);
     // What came while the signals were held is delivered, and forwarded, now.
     const sigset_t set = forwarded_set();
     sigprocmask(SIG_UNBLOCK, &set, nullptr);

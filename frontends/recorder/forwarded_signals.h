@@ -1,6 +1,8 @@
 // While a command runs for us, the signals that ask a process to end
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT) go on to it instead of ending this
 // process, which then finishes what it was doing with the command's frames.
+// They go to the command's whole process group, so that what the command
+// started itself (a shell's children) gets them too.
 // One made while another lives takes the signals over and hands them back.
 #pragma once
 
@@ -17,8 +19,9 @@ class ForwardedSignals {
     ForwardedSignals(const ForwardedSignals&) = delete;
     ForwardedSignals& operator=(const ForwardedSignals&) = delete;
 
-    // From now on the signals go to `pid`, including any that came before.
-    void forward_to(pid_t pid);
+    // From now on the signals go to the process group `group`, including
+    // any that came before.
+    void forward_to_group(pid_t group);
     // Once the command has ended (and its pid may be reused), the signals
     // are taken and dropped until this object goes.
     void drop();

@@ -6,6 +6,7 @@
 
 #include "forwarded_signals.h"
 #include "frame_stream.h"
+#include "group_watchdog.h"
 #include "shared_state.h"
 
 extern char** environ;
@@ -49,15 +50,22 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
     };
 
     ForwardedSignals signals;
+    // The command runs in a group of its own, so that it and whatever it
+    // starts are signalled together; it has the terminal meanwhile.
     ChildSetup setup;
     setup.argv = options.argv;
     setup.env = child_environment(adapter, options.allow_monitor);
     setup.stdout_path = options.stdout_path;
     setup.stderr_path = options.stderr_path;
-    // Whatever kills this process, the command does not run on without it.
+    setup.own_process_group = true;
+    setup.take_terminal = true;
+    // Whatever kills this process, the command does not run on without it:
+    // the command itself gets a signal, and the watchdog stops its group.
     setup.death_signal = SIGKILL;
+    GroupWatchdog watchdog;
     ChildCommand child(setup);
-    signals.forward_to(child.pid());
+    watchdog.watch(child.pid());
+    signals.forward_to_group(child.pid());
 
     int status = 0;
     if (!sink) {

@@ -109,6 +109,58 @@ TEST(OutputFile, ALinkIsFollowedAndKept) {
     EXPECT_TRUE(fs::is_symlink(dir / "loop-a.txt"));
 }
 
+TEST(OutputFile, ALinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user takes root";
+    constexpr uid_t kOther = 65534;
+    const uid_t me = ::geteuid();
+    const struct {
+        mode_t folder_mode;
+        uid_t folder_owner, link_owner;
+        bool followed;
+    } cases[] = {
+        {01777, me, kOther, false},     // /tmp with another user's link
+        {01777, me, me, true},          // our own link
+        {01777, kOther, kOther, true},  // the folder owner's link
+        {0777, me, kOther, true},       // not sticky
+        {01755, me, kOther, true},      // not writable by all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.folder_mode << std::dec << " folder of "
+                                          << c.folder_owner << ", link of " << c.link_owner);
+        TempDir dir;
+        const fs::path shared = dir / "shared", link = shared / "x.png";
+        const fs::path victim = dir / "mine.png";
+        write_file(victim, {'o', 'l', 'd'});
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, 0), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.link_owner, 0), 0);
+        // Reached directly, and through a link of ours elsewhere.
+        fs::create_symlink(link, dir / "hop.png");
+        for (const fs::path& target : {link, dir / "hop.png"}) {
+            SCOPED_TRACE(target);
+            const std::string message = what([&] {
+                OutputFile out(target);
+                put(out, "new");
+                out.commit();
+            });
+            if (c.followed) {
+                EXPECT_EQ(message, "(no error)");
+                EXPECT_EQ(read_file(victim), "new");
+            } else {
+                EXPECT_EQ(message, link.string() +
+                                       ": a link owned by another user in a shared folder; "
+                                       "not followed");
+                EXPECT_EQ(read_file(victim), "old");
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(entries(shared), std::vector<std::string>{"x.png"});
+            write_file(victim, {'o', 'l', 'd'});
+        }
+    }
+}
+
 TEST(OutputFile, AFifoIsWrittenDirectlyAndStaysAFifo) {
     TempDir dir;
     const fs::path fifo = dir / "pipe.txt";

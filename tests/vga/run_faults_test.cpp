@@ -70,6 +70,17 @@ class RunFaultsTest : public ::testing::Test {
         return argv;
     }
 
+    // The same show as a shell's command line, as the README runs it: the
+    // shell's children are the run's grandchildren.
+    std::vector<std::string> show_in_shell(const std::string& clock) const {
+        std::vector<std::string> argv = show(clock, "");
+        argv.resize(argv.size() - 6);
+        argv.insert(argv.end(),
+                    {"sh", "-c", "\"$1\" \"$3\" 70 700 70 0 && \"$2\" \"$3\" 300", "sh",
+                     bin("getpic").string(), bin("EmberOut").string(), picture_.string()});
+        return argv;
+    }
+
     // Waits (asleep) until the show has passed `frames` retraces.
     bool shown(std::uint64_t frames) {
         for (int i = 0; i < 500; ++i) {
@@ -91,19 +102,32 @@ TEST_F(RunFaultsTest, ASignalEndsTheCommandAndTheRecordingIsFinishedWithWhatItSh
         const char* target;  // "" for no recording
         int sig;
         bool to_group;  // as the terminal's Ctrl-C does, else to vga run alone
+        bool in_shell = false;
     } cases[] = {
-        {"", SIGINT, true},        {"", SIGTERM, false},     {"", SIGHUP, false},
-        {"x.gif", SIGINT, true},   {"x.txt", SIGQUIT, true}, {"frames/", SIGINT, true},
-        {"x.png", SIGTERM, false}, {"x.mkv", SIGINT, true},  {"x.mp4", SIGINT, true},
+        {"", SIGINT, true},
+        {"", SIGTERM, false},
+        {"", SIGHUP, false},
+        {"x.gif", SIGINT, true},
+        {"x.txt", SIGQUIT, true},
+        {"frames/", SIGINT, true},
+        {"x.png", SIGTERM, false},
+        {"x.mkv", SIGINT, true},
+        {"x.mp4", SIGINT, true},
         {"x.gif", SIGHUP, false},
+        // The show run by a shell: the signal reaches the shell's child too,
+        // and vga run killed outright still takes it along.
+        {"", SIGTERM, false, true},
+        {"", SIGINT, false, true},
+        {"", SIGKILL, false, true},
     };
     for (const auto& c : cases) {
         const std::string target = c.target;
         if (!ffmpeg && (target.ends_with(".mkv") || target.ends_with(".mp4"))) continue;
-        SCOPED_TRACE(target + " " + strsignal(c.sig) + (c.to_group ? " to the group" : ""));
+        SCOPED_TRACE(target + " " + strsignal(c.sig) + (c.to_group ? " to the group" : "") +
+                     (c.in_shell ? " in a shell" : ""));
         fs::remove_all(out_);
         fs::create_directory(out_);
-        MarkedProcess run(show("paced", target));
+        MarkedProcess run(c.in_shell ? show_in_shell("paced") : show("paced", target));
         ASSERT_TRUE(shown(frame_count(adapter_.state()) + 8));
         if (c.to_group)
             run.signal_group(c.sig);
@@ -111,7 +135,7 @@ TEST_F(RunFaultsTest, ASignalEndsTheCommandAndTheRecordingIsFinishedWithWhatItSh
             run.signal(c.sig);
         const auto signalled = std::chrono::steady_clock::now();
         EXPECT_EQ(run.wait(), 128 + c.sig) << run.err();
-        EXPECT_TRUE(run.none_left_within(100ms));
+        EXPECT_TRUE(run.none_left_within(1s));
         if (target.empty()) {
             EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
             continue;

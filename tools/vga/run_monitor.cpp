@@ -53,13 +53,13 @@ RunMonitor::~RunMonitor() {
 // ends in order (its temporary adapter removed).
 void RunMonitor::close_after(std::chrono::milliseconds linger) {
     ForwardedSignals signals;
-    signals.forward_to(process_->pid());
+    signals.forward_to_group(process_->pid());
     if (!process_->wait_for(linger)) process_->stop(kCloseGrace);
 }
 
 void RunMonitor::hold() {
     ForwardedSignals signals;
-    signals.forward_to(process_->pid());
+    signals.forward_to_group(process_->pid());
     process_->signal(SIGUSR1);
     process_->wait();
 }

@@ -39,14 +39,17 @@ constexpr timespec kStep = {0, 10'000'000};
         if (n == 0 || (n < 0 && errno != EINTR)) _exit(0);  // no command started
         if (n > 0) got += static_cast<std::size_t>(n);
     }
+    // A byte means the group ended while we were there to see it: its
+    // number may soon belong to another group, which must not be signalled.
     char byte;
     ssize_t n;
-    while ((n = read(fd, &byte, 1)) != 0)
-        if (n < 0 && errno != EINTR) break;
-    if (group > 1) {
-        kill(-group, SIGTERM);
+    while ((n = read(fd, &byte, 1)) != 0) {
+        if (n == 1) _exit(0);
+        if (errno != EINTR) break;
+    }
+    if (group > 1 && kill(-group, SIGTERM) == 0) {
         for (int i = 0; i < kGraceSteps && kill(-group, 0) == 0; ++i) nanosleep(&kStep, nullptr);
-        kill(-group, SIGKILL);
+        if (kill(-group, 0) == 0) kill(-group, SIGKILL);
     }
     _exit(0);
 }
@@ -70,6 +73,7 @@ GroupWatchdog::GroupWatchdog() {
 }
 
 void GroupWatchdog::watch(pid_t group) {
+    group_ = group;
     const char* from = reinterpret_cast<const char*>(&group);
     std::size_t sent = 0;
     while (sent < sizeof group) {
@@ -80,6 +84,13 @@ void GroupWatchdog::watch(pid_t group) {
 }
 
 GroupWatchdog::~GroupWatchdog() {
+    // With the group already empty there is nothing to stop; anything the
+    // command left running is stopped by the watchdog as we close.
+    if (group_ > 1 && kill(-group_, 0) != 0 && errno == ESRCH) {
+        const char done = 1;
+        while (write(pipe_, &done, 1) < 0 && errno == EINTR) {
+        }
+    }
     close(pipe_);
     int status;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

@@ -22,6 +22,7 @@ class GroupWatchdog {
 
   private:
     pid_t pid_ = -1;
+    pid_t group_ = 0;
     int pipe_ = -1;
 };
 

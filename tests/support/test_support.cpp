@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -92,6 +94,20 @@ struct MarkedProcess::Child {
 
 namespace {
 
+// Whether process `pid` carries `mark` in its environment.  Zombies keep
+// no environment; they are not running.
+bool carries(pid_t pid, const std::string& mark) {
+    const std::string env = read_file("/proc/" + std::to_string(pid) + "/environ");
+    std::size_t start = 0;
+    while (start < env.size()) {
+        const std::size_t end = env.find('\0', start);
+        if (env.compare(start, end - start, mark) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::vector<std::string> marked_environment(const std::string& mark) {
     std::vector<std::string> env{mark};
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -112,7 +128,15 @@ MarkedProcess::MarkedProcess(const std::vector<std::string>& argv)
 }
 
 MarkedProcess::~MarkedProcess() {
-    for (pid_t pid : left()) ::kill(pid, SIGKILL);
+    // Through a pidfd taken before the mark is checked again: process
+    // numbers are reused quickly on a busy machine, and one that a marked
+    // process gave up must not be killed in another's hands.
+    for (pid_t pid : left()) {
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0) continue;
+        if (carries(pid, mark_)) ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+        ::close(fd);
+    }
 }
 
 pid_t MarkedProcess::pid() const { return child_->command.pid(); }
@@ -129,18 +153,7 @@ std::vector<pid_t> MarkedProcess::left() const {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        // Zombies keep no environment; they are not running.
-        const std::string env = read_file(entry.path() / "environ");
-        std::size_t start = 0;
-        while (start < env.size()) {
-            const std::size_t end = env.find('\0', start);
-            if (env.compare(start, end - start, mark_) == 0) {
-                found.push_back(std::stoi(name));
-                break;
-            }
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
+        if (carries(std::stoi(name), mark_)) found.push_back(std::stoi(name));
     }
     return found;
 }

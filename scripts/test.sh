@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors, runs every test, then runs them
+# Sets up, builds with warnings as errors and runs every test, fuzzes the
+# converter and the adapter file for a minute each, then runs the tests
 # again under the address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +21,6 @@ echo "== formatting"
 scripts/format.sh --check
 echo "== build and test"
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== sanitizers (address, undefined)"
-build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVGA_SANITIZE=ON
 echo "== fuzzing (60 s each, side by side)"
 scripts/fuzz.sh build
 VGA_FUZZ_BUILT=1 scripts/fuzz.sh decode 60 > build-fuzz/decode.log 2>&1 &
@@ -42,4 +41,6 @@ fuzz_result() {
 }
 fuzz_result decode "$decode_pid"
 fuzz_result adapter "$adapter_pid"
-exit "$fuzz_status"
+[ "$fuzz_status" -eq 0 ] || exit 1
+echo "== sanitizers (address, undefined)"
+build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVGA_SANITIZE=ON

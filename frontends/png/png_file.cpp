@@ -1,34 +1,15 @@
 #include "png_file.h"
 
 #include <png.h>
-#include <setjmp.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string>
-
-#include "output_file.h"
-#include "png_error.h"
+#include "png_writer.h"
 
 namespace vga {
 namespace {
 
-// Plain C-style so that libpng's longjmp skips no destructors.
-bool encode(std::FILE* out, const IndexedImage& image, int zlib_level, PngError* error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_fail, png_warn);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(error->message, sizeof error->message, "out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_write_to(png, error, out);
-    png_set_compression_level(png, zlib_level);
+// Runs inside libpng's error handling: plain C-style.
+void describe_indexed(png_structp png, png_infop info, const void* data) {
+    const auto& image = *static_cast<const IndexedImage*>(data);
     png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
@@ -40,22 +21,13 @@ bool encode(std::FILE* out, const IndexedImage& image, int zlib_level, PngError*
     png_write_info(png, info);
     for (int y = 0; y < kHeight; ++y)
         png_write_row(png, const_cast<png_bytep>(image.index.data() + y * kWidth));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 }  // namespace
 
 void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level,
                OutputFile::Sync sync) {
-    OutputFile file(path, sync);
-    PngError error;
-    if (!encode(file.stream(), image, zlib_level, &error)) {
-        if (error.write_error) throw FileError(path, "cannot write", error.write_error);
-        throw FileError(path, std::string("cannot write: ") + error.message);
-    }
-    file.commit();
+    write_png_file(path, zlib_level, sync, describe_indexed, &image);
 }
 
 }  // namespace vga

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -17,6 +19,24 @@ FileError::FileError(const std::filesystem::path& file, const std::string& reaso
 
 FileError::FileError(const std::filesystem::path& file, const std::string& what, int error)
     : FileError(file, what + ": " + std::strerror(error)) {}
+
+std::string lower_ending(const std::filesystem::path& target) {
+    std::string ending = target.extension().string();
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ending;
+}
+
+namespace {
+
+bool is_stream(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+
+}  // namespace
+
+bool written_in_place(const std::filesystem::path& target) {
+    struct stat st {};
+    return target == "-" || (::stat(target.c_str(), &st) == 0 && is_stream(st));
+}
 
 namespace {
 
@@ -94,9 +114,9 @@ OutputFile::OutputFile(std::filesystem::path target, Sync sync)
     final_ = follow_links(target_);
 
     struct stat st {};
-    if (::stat(final_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw FileError(target_, "cannot replace", EISDIR);
-    if (::stat(final_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(final_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw FileError(target_, "cannot replace", EISDIR);
+    if (exists && is_stream(st)) {
         // A device or FIFO cannot be replaced, only written.
         fd_ = ::open(final_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd_ < 0) throw FileError(target_, "cannot open", errno);
@@ -106,7 +126,7 @@ OutputFile::OutputFile(std::filesystem::path target, Sync sync)
     }
 
     // A file its owner made read-only stays as it is, as when written in place.
-    if (::stat(final_.c_str(), &st) == 0 && ::access(final_.c_str(), W_OK) != 0)
+    if (exists && ::access(final_.c_str(), W_OK) != 0)
         throw FileError(target_, "cannot write", errno);
 
     int suffix_length = 0;

@@ -6,7 +6,9 @@
 //
 // A target that exists and is not a regular file (a device, a FIFO) is
 // written directly and never replaced; "-" is standard output. A symbolic
-// link is followed: the file it names is replaced and the link stays.
+// link is followed, the file it names replaced and the link kept, unless it
+// lies in a shared sticky folder (as /tmp) and is neither ours nor the
+// folder owner's: such a link is refused.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,14 @@ class FileError : public std::runtime_error {
     // "FILE: what: errno text"
     FileError(const std::filesystem::path& file, const std::string& what, int error);
 };
+
+// The target's ending in lower case (".gif" for "RUN.GIF"): what decides a
+// file's format.
+std::string lower_ending(const std::filesystem::path& target);
+
+// Whether OutputFile writes into `target` instead of replacing it: "-"
+// (standard output), or an existing device or FIFO.
+bool written_in_place(const std::filesystem::path& target);
 
 class OutputFile {
   public:

@@ -1,12 +1,11 @@
 #include "frame_sink.h"
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "digest_sink.h"
 #include "gif_sink.h"
 #include "html_sink.h"
+#include "output_file.h"
 #include "png_sinks.h"
 #include "video_sink.h"
 
@@ -20,13 +19,6 @@ bool names_folder(const std::filesystem::path& target) {
 }
 
 }  // namespace
-
-std::string lower_ending(const std::filesystem::path& target) {
-    std::string ending = target.extension().string();
-    std::transform(ending.begin(), ending.end(), ending.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ending;
-}
 
 TargetKind target_kind(const std::filesystem::path& target) {
     if (target.empty()) throw TargetError("the recording target is empty");

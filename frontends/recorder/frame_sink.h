@@ -37,9 +37,6 @@ enum class TargetKind { Folder, LastPng, Gif, Html, Digest, Video };
 // folder; otherwise its ending, in any case.  Throws TargetError.
 TargetKind target_kind(const std::filesystem::path& target);
 
-// The target's ending in lower case (".gif" for "RUN.GIF").
-std::string lower_ending(const std::filesystem::path& target);
-
 struct SinkOptions {
     // PNG and GIF captures at 4:3, scale x 320x240 with sharp pixels; 0 keeps
     // 320x200 with pixel-aspect metadata.

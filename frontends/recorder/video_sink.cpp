@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
+
 namespace vga {
 namespace {
 

@@ -1,10 +1,6 @@
 // vga-img: converts ordinary images to 320x200 256-colour picture files and back.
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include "decode_image.h"
 #include "file_error.h"
 #include "fit_screen.h"
+#include "output_file.h"
 #include "palette_order.h"
 #include "picture_file.h"
 #include "png_export.h"
@@ -40,21 +37,7 @@ constexpr const char* kExamples = R"(Examples:
 Images over 67108864 pixels (8192x8192), or with a side over 32768, are refused before decoding.
 Licence: GPL-3.0-or-later (it links libimagequant).)";
 
-std::string endingOf(const fs::path& file) {
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
-bool isPictureName(const fs::path& file) { return endingOf(file) == ".img"; }
-
-// Standard output, or a device or FIFO that exists: written into, whatever its name.
-bool isStreamTarget(const fs::path& file) {
-    struct stat st {};
-    return file == "-" ||
-           (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
-}
+bool isPictureName(const fs::path& file) { return vga::lower_ending(file) == ".img"; }
 
 // A finite number from 0 to 1: "nan", "inf" and trailing text are refused.
 std::string checkDither(std::string& text) {
@@ -142,8 +125,9 @@ int main(int argc, char** argv) {
 
     const bool readsPicture = isPictureName(s.in);
     // The output's kind follows its ending; a stream gets whichever kind IN does not have.
-    const std::string ending = endingOf(s.out);
-    const bool stream = isStreamTarget(s.out) && ending != ".img" && ending != ".png";
+    const std::string ending = vga::lower_ending(s.out);
+    // Standard output, a device or a FIFO is written into, whatever its name.
+    const bool stream = vga::written_in_place(s.out) && ending != ".img" && ending != ".png";
     if (!stream && ending != ".img" && ending != ".png") {
         return fail(s.out.string() + ": cannot write " +
                     (ending.empty() ? "a file without an ending" : ending + " files") +

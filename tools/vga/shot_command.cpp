@@ -1,8 +1,4 @@
 // vga shot: the screen as it stands, as a paletted PNG.
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -12,6 +8,7 @@
 #include "aspect_capture.h"
 #include "commands.h"
 #include "frame_stream.h"
+#include "output_file.h"
 #include "png_file.h"
 
 namespace vga::cli {
@@ -20,13 +17,7 @@ namespace {
 // A PNG can go to a name ending in .png (any case), to standard output ("-"), or into a device
 // or FIFO that exists; another ending would get PNG bytes under a name that promises otherwise.
 std::string check_png_target(const std::string& file) {
-    std::string ending = std::filesystem::path(file).extension().string();
-    std::transform(ending.begin(), ending.end(), ending.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    struct stat st {};
-    const bool special =
-        ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    if (file == "-" || ending == ".png" || special) return {};
+    if (lower_ending(file) == ".png" || written_in_place(file)) return {};
     return "vga shot writes PNG: name the file .png, or '-' for standard output";
 }
 

@@ -19,6 +19,7 @@
 #include "progress_line.h"
 #include "record_run.h"
 #include "run_monitor.h"
+#include "run_title.h"
 #include "shared_state.h"
 #include "temp_adapter.h"
 #include "unseen_run_hint.h"
@@ -135,16 +136,6 @@ RunArgs parse(int argc, char** argv) {
     return args;
 }
 
-// The run's command line as a title: the program's name and its
-// arguments, shortened when long.
-std::string describe(const std::vector<std::string>& command) {
-    std::string text = std::filesystem::path(command.front()).filename().string();
-    if (text.empty()) text = command.front();
-    for (std::size_t i = 1; i < command.size(); ++i) text += ' ' + command[i];
-    if (text.size() > 80) text = text.substr(0, 77) + "...";
-    return text;
-}
-
 int run(const RunArgs& args) {
     // From the sink's start on, a signal to end the run waits until the
     // command can take it, or ends the run before the command starts; it
@@ -172,7 +163,7 @@ int run(const RunArgs& args) {
 
     std::optional<RunMonitor> monitor;
     if (args.window && !adapter.lock_held(Role::Monitor)) {
-        monitor = RunMonitor::start(adapter, describe(args.command), std::chrono::seconds(5));
+        monitor = RunMonitor::start(adapter, run_title(args.command), std::chrono::seconds(5));
         if (!monitor && !ForwardedSignals::pending())
             std::fprintf(stderr, "vga run: --window: no monitor window came up; running without\n");
     }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "aspect_capture.h"
+#include "output_file.h"
 
 namespace vga {
 
@@ -19,6 +20,13 @@ void PngFolderSink::add(const Frame& frame) {
 void PngFolderSink::finish() {
     written_.drain([] {});
     folder_.finish(count_);
+}
+
+LastPngSink::LastPngSink(std::filesystem::path file, int scale)
+    : file_(std::move(file)), scale_(scale) {
+    // A trial temporary file, removed again; a FIFO or device is left
+    // unopened, as opening it would show its reader an end.
+    if (!written_in_place(file_)) OutputFile trial(file_);
 }
 
 void LastPngSink::add(const Frame& frame) {

@@ -36,7 +36,9 @@ class PngFolderSink : public FrameSink {
 
 class LastPngSink : public FrameSink {
   public:
-    LastPngSink(std::filesystem::path file, int scale) : file_(std::move(file)), scale_(scale) {}
+    // Throws FileError at once when no file can be made beside `file`, so
+    // that a long run does not end in that error.
+    LastPngSink(std::filesystem::path file, int scale);
     void add(const Frame& frame) override;
     void finish() override;  // writes the last frame, or fails when there was none
 

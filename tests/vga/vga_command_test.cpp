@@ -254,6 +254,21 @@ TEST_F(VgaCommandTest, PngFilesAreWrittenAsEveryOtherRecordingIs) {
     EXPECT_EQ(entries(dir_ / "frames"), std::vector<std::string>{".vga-frames"});
 }
 
+// A target no file can be made for fails before the command starts, not
+// at the end of a long run.
+TEST_F(VgaCommandTest, ATargetThatCannotBeMadeFailsBeforeTheCommandRuns) {
+    const std::string ran = (dir_ / "ran").string();
+    for (const std::string ending : {".png", ".gif", ".html", ".txt", ".mkv"}) {
+        const std::string target = (dir_ / "no-such-folder" / ("x" + ending)).string();
+        const Shell r =
+            sh(vga() + " run" + on_adapter() + " --record " + target + " -- touch " + ran);
+        EXPECT_EQ(r.status, 1) << ending << "\n" << r.out;
+        EXPECT_NE(r.out.find(target + ": cannot create a file beside it"), std::string::npos)
+            << r.out;
+        EXPECT_FALSE(std::filesystem::remove(ran)) << ending << ": the command ran";
+    }
+}
+
 TEST_F(VgaCommandTest, MisuseIsRefusedWithAMessage) {
     const std::string junk = (dir_ / "junk").string();
     write_file(junk, {'n', 'o', 't'});

@@ -17,12 +17,17 @@ struct VideoFormat {
     std::vector<std::string> encoder_args;  // between the input and the target
 };
 
-// Shared formats arrive scaled and in YUV (see VideoPixels) and are tagged
-// with the BT.709 matrix at limited range that made them, so that players
-// turn them back into the same colours.
-std::vector<std::string> tagged(std::initializer_list<std::string> codec) {
-    std::vector<std::string> args{"-colorspace", "bt709", "-color_primaries", "bt709",
-                                  "-color_trc",  "bt709", "-color_range",     "tv"};
+// 5x6 nearest-neighbour: 320x200 becomes 1600x1200, square pixels at 4:3.
+// The conversion to YUV uses the BT.709 matrix at limited range, the one the
+// file is tagged with, so that players turn it back into the same colours.
+// (Scaled here rather than before the pipe: the pipe would carry 15 times
+// the bytes, slower than ffmpeg's scaling.)
+const char* const kSharpScale =
+    "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p";
+std::vector<std::string> sharp_video(std::initializer_list<std::string> codec) {
+    std::vector<std::string> args{
+        "-vf",   kSharpScale,  "-colorspace", "bt709",        "-color_primaries",
+        "bt709", "-color_trc", "bt709",       "-color_range", "tv"};
     args.insert(args.end(), codec);
     return args;
 }
@@ -36,12 +41,13 @@ std::vector<std::string> tagged(std::initializer_list<std::string> codec) {
 const std::array<VideoFormat, 4>& formats() {
     using enum VideoPixels::Kind;
     static const std::array<VideoFormat, 4> table{{
-        {".mp4", sharp_yuv420p,
-         tagged({"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf", "18",
-                 "-threads", "4", "-video_track_timescale", "70086", "-movflags", "+faststart"})},
-        {".webm", sharp_yuv420p,
-         tagged({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime",
-                 "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4"})},
+        {".mp4", rgb24,
+         sharp_video({"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf",
+                      "18", "-threads", "4", "-video_track_timescale", "70086", "-movflags",
+                      "+faststart"})},
+        {".webm", rgb24,
+         sharp_video({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime",
+                      "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4"})},
         {".mkv",
          bgr0,
          {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-thread_type", "slice",
@@ -68,8 +74,8 @@ VideoSink::VideoSink(const std::filesystem::path& target) : target_(target), out
     std::vector<std::string> argv{"ffmpeg",     "-hide_banner", "-loglevel", "error",
                                   "-nostdin",   "-y",           "-f",        "rawvideo",
                                   "-framerate", "70086/1000"};
-    argv.insert(argv.end(), {"-pixel_format", pixels_->pixel_format(), "-video_size",
-                             pixels_->video_size(), "-i", "pipe:0"});
+    argv.insert(argv.end(), {"-pixel_format", pixels_->pixel_format(), "-video_size", "320x200",
+                             "-i", "pipe:0"});
     argv.insert(argv.end(), format->encoder_args.begin(), format->encoder_args.end());
     // "file:" keeps ffmpeg from reading a target such as "-x.mp4" as an
     // option or "name:x.mp4" as a protocol.

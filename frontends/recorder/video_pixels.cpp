@@ -21,12 +21,18 @@ void pack_packed(const IndexedImage& image, std::array<int, 3> order, unsigned c
         std::memcpy(out + Stride * i, &colours[image.index[i]], 4);
 }
 
+// One pass over the pixels, writing the three planes side by side.
 void pack_planes(const IndexedImage& image, std::array<int, 3> order, unsigned char* out) {
-    for (const int component : order) {
-        std::array<unsigned char, 256> colour;
-        for (int i = 0; i < 256; ++i) colour[i] = image.rgb[3 * i + component];
-        for (int i = 0; i < kPixelBytes; ++i) out[i] = colour[image.index[i]];
-        out += kPixelBytes;
+    std::array<std::array<unsigned char, 256>, 3> colours;
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < 256; ++i) colours[p][i] = image.rgb[3 * i + order[p]];
+    unsigned char* second = out + kPixelBytes;
+    unsigned char* third = second + kPixelBytes;
+    for (int i = 0; i < kPixelBytes; ++i) {
+        const std::uint8_t index = image.index[i];
+        out[i] = colours[0][index];
+        second[i] = colours[1][index];
+        third[i] = colours[2][index];
     }
 }
 

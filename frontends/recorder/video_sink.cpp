@@ -36,7 +36,8 @@ std::vector<std::string> sharp_video(std::initializer_list<std::string> codec) {
 // also leaves out the deblocking filter that would soften the pixels' edges,
 // with CABAC back for a third smaller files; four threads keep its frames in
 // flight, and so its memory, small.  VP9: the real-time mode at its fastest,
-// rows and tile columns in parallel.  FFV1 and UtVideo: slices (FFV1) or
+// rows and tile columns in parallel, holding no frames back (a third less
+// memory, the same pictures).  FFV1 and UtVideo: slices (FFV1) or
 // frames (UtVideo) coded in parallel.
 const std::array<VideoFormat, 4>& formats() {
     using enum VideoPixels::Kind;
@@ -47,7 +48,8 @@ const std::array<VideoFormat, 4>& formats() {
                       "+faststart"})},
         {".webm", rgb24,
          sharp_video({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime",
-                      "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4"})},
+                      "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4",
+                      "-lag-in-frames", "0"})},
         {".mkv",
          bgr0,
          {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-thread_type", "slice",

@@ -1,10 +1,7 @@
 #include "video_sink.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,12 +13,15 @@ namespace {
 
 struct VideoFormat {
     std::string_view ending;
+    VideoPixels::Kind pixels;               // what goes down the pipe
     std::vector<std::string> encoder_args;  // between the input and the target
 };
 
 // 5x6 nearest-neighbour: 320x200 becomes 1600x1200, square pixels at 4:3.
 // The conversion to YUV uses the BT.709 matrix at limited range, the one the
 // file is tagged with, so that players turn it back into the same colours.
+// (Scaled here rather than before the pipe: the pipe would carry 15 times
+// the bytes, slower than ffmpeg's scaling.)
 const char* const kSharpScale =
     "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p";
 std::vector<std::string> sharp_video(std::initializer_list<std::string> codec) {
@@ -36,20 +36,25 @@ std::vector<std::string> sharp_video(std::initializer_list<std::string> codec) {
 // also leaves out the deblocking filter that would soften the pixels' edges,
 // with CABAC back for a third smaller files; four threads keep its frames in
 // flight, and so its memory, small.  VP9: the real-time mode at its fastest,
-// rows and tile columns in parallel.  FFV1 and UtVideo: slices coded in
-// parallel.
+// rows and tile columns in parallel, holding no frames back (a third less
+// memory, the same pictures).  FFV1 and UtVideo: slices (FFV1) or
+// frames (UtVideo) coded in parallel.
 const std::array<VideoFormat, 4>& formats() {
+    using enum VideoPixels::Kind;
     static const std::array<VideoFormat, 4> table{{
-        {".mp4", sharp_video({"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1",
-                              "-crf", "18", "-threads", "4", "-video_track_timescale", "70086",
-                              "-movflags", "+faststart"})},
-        {".webm",
+        {".mp4", rgb24,
+         sharp_video({"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf",
+                      "18", "-threads", "4", "-video_track_timescale", "70086", "-movflags",
+                      "+faststart"})},
+        {".webm", rgb24,
          sharp_video({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime",
-                      "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4"})},
+                      "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4",
+                      "-lag-in-frames", "0"})},
         {".mkv",
+         bgr0,
          {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-thread_type", "slice",
-          "-pix_fmt", "bgr0", "-aspect", "4:3"}},
-        {".avi", {"-c:v", "utvideo", "-threads", "4", "-pix_fmt", "gbrp", "-aspect", "4:3"}},
+          "-aspect", "4:3"}},
+        {".avi", gbrp, {"-c:v", "utvideo", "-threads", "4", "-aspect", "4:3"}},
     }};
     return table;
 }
@@ -67,10 +72,12 @@ bool is_video_ending(std::string_view ending) { return format_for(ending) != nul
 VideoSink::VideoSink(const std::filesystem::path& target) : target_(target), out_(target) {
     const VideoFormat* format = format_for(lower_ending(target));
     if (!format) throw std::invalid_argument(target.string() + ": not a video ending");
-    std::vector<std::string> argv{"ffmpeg",        "-hide_banner", "-loglevel",   "error",
-                                  "-nostdin",      "-y",           "-f",          "rawvideo",
-                                  "-pixel_format", "rgb24",        "-video_size", "320x200",
-                                  "-framerate",    "70086/1000",   "-i",          "pipe:0"};
+    pixels_.emplace(format->pixels);
+    std::vector<std::string> argv{"ffmpeg",     "-hide_banner", "-loglevel", "error",
+                                  "-nostdin",   "-y",           "-f",        "rawvideo",
+                                  "-framerate", "70086/1000"};
+    argv.insert(argv.end(), {"-pixel_format", pixels_->pixel_format(), "-video_size", "320x200",
+                             "-i", "pipe:0"});
     argv.insert(argv.end(), format->encoder_args.begin(), format->encoder_args.end());
     // "file:" keeps ffmpeg from reading a target such as "-x.mp4" as an
     // option or "name:x.mp4" as a protocol.
@@ -82,20 +89,15 @@ VideoSink::VideoSink(const std::filesystem::path& target) : target_(target), out
     }
 }
 
-// The frame goes to the sink's one thread, which turns it into RGB and
-// feeds ffmpeg, frames in order, while the show goes on.
+// The frame goes to the sink's one thread, which turns it into the pipe's
+// pixels and feeds ffmpeg, frames in order, while the show goes on.
 void VideoSink::add(const Frame& frame) {
     fed_.push([this, image = render(frame)] { feed(image); }, [] {});
 }
 
-// Each pixel's colour as one 4-byte store, the next pixel's overwriting
-// the fourth byte (rgb_ has a byte to spare past the last).
 void VideoSink::feed(const IndexedImage& image) {
-    std::array<std::uint32_t, 256> colours;
-    for (int i = 0; i < 256; ++i) std::memcpy(&colours[i], &image.rgb[3 * i], 3);
-    for (int i = 0; i < kPixelBytes; ++i) std::memcpy(&rgb_[3 * i], &colours[image.index[i]], 4);
     try {
-        ffmpeg_->write(std::span(rgb_.data(), kPixelBytes * 3));
+        ffmpeg_->write(pixels_->pack(image));
     } catch (const std::runtime_error&) {
         fail("ffmpeg stopped");
     }

@@ -1,11 +1,12 @@
-// Video recording through the ffmpeg command-line tool: raw RGB frames at
-// 70.086 fps go down a pipe.  Shared formats (.mp4, .webm) are scaled with
-// sharp pixels to 1600x1200 (each pixel 5 wide, 6 tall: exact 4:3);
-// archive formats (.mkv, .avi) keep 320x200 losslessly, marked 4:3.
+// Video recording through the ffmpeg command-line tool: raw frames at
+// 70.086 fps go down a pipe, in the pixel format the encoder takes.  Shared formats (.mp4, .webm)
+// are scaled with sharp pixels to 1600x1200 (each pixel 5 wide, 6 tall: exact 4:3); archive formats
+// (.mkv, .avi) keep 320x200 losslessly, marked 4:3.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "frame_sink.h"
 #include "output_file.h"
 #include "piped_process.h"
+#include "video_pixels.h"
 
 namespace vga {
 
@@ -36,7 +38,7 @@ class VideoSink : public FrameSink {
     std::filesystem::path target_;
     OutputFile out_;  // ffmpeg writes the temporary file; it is renamed when whole
     std::unique_ptr<PipedProcess> ffmpeg_;
-    std::vector<unsigned char> rgb_ = std::vector<unsigned char>(kPixelBytes * 3 + 1);
+    std::optional<VideoPixels> pixels_;  // the pipe's frames, made on the pool's thread
     // Last, so that they go first: the thread that feeds ffmpeg (one, for
     // the frames' order), and the frames waiting for it.
     EncodePool pool_{1};

@@ -23,7 +23,10 @@ namespace fire_lanes {
 
 inline constexpr int kRow = 320;
 inline constexpr int kTargets = 204 * kRow + 1;  // -1 up to the last cell of row 203
-inline constexpr int kRunIn = 4;                 // targets run from the guess before a block
+// Targets run from the guess before a block: with two, blocks of noisy
+// pictures often need a second round; with four, the run-in costs more
+// than the rounds it saves.
+inline constexpr int kRunIn = 3;
 
 // Lane i of the result is lane i-k of `v`, the lanes before lane k being
 // the last k of `before`.
@@ -73,23 +76,31 @@ struct Lanes {
     // One target of the chain in every lane.
     static Vec advance(Vec y, Vec s) { return Isa::less8(y + s) >> 3; }
 
-    // S for the N targets a, a+2, ...: each 16-bit load holds the cell at
-    // an even distance (low byte) and the one after it (high byte).
-    static Vec sums(const std::uint8_t* a) {
-        return Isa::pair_sum(load(a)) + (load(a + 318) >> 8) + (load(a + 320) >> 8) +
-               (load(a + 638) >> 8) + Isa::pair_sum(load(a + 640));
+    // S for the N even targets a, a+2, ... and the N odd ones a+1, a+3, ...:
+    // each 16-bit load holds the cell at an even distance (low byte) and the
+    // one after it (high byte).  Two cells two rows down are in both sums.
+    struct Sums {
+        Vec even, odd;
+    };
+    static Sums sums(const std::uint8_t* a) {
+        const Vec below = Isa::pair_sum(load(a + 640));
+        return {Isa::pair_sum(load(a)) + (load(a + 318) >> 8) + (load(a + 320) >> 8) +
+                    (load(a + 638) >> 8) + below,
+                Isa::pair_sum(load(a + 1)) + (load(a + 319) >> 8) + (load(a + 321) >> 8) + below +
+                    (load(a + 642) & 0xff)};
     }
 
-    // The chain from k pairs of targets back to the block's first: `y` is
-    // the guess for the target before those, e and o the block's sums and
-    // pe and po the block before's.
+    // The chain through the k targets before each even target of the
+    // block: `y` is the guess for the target before those, e and o the
+    // block's sums and pe and po the block before's.
     template <int k>
     static Vec run_in(Vec y, Vec pe, Vec e, Vec po, Vec o) {
         if constexpr (k == 0) {
             return y;
+        } else if constexpr (k % 2 == 0) {
+            return run_in<k - 1>(advance(y, shift_in<k / 2>(pe, e)), pe, e, po, o);
         } else {
-            y = advance(advance(y, shift_in<k>(pe, e)), shift_in<k>(po, o));
-            return run_in<k - 1>(y, pe, e, po, o);
+            return run_in<k - 1>(advance(y, shift_in<(k + 1) / 2>(po, o)), pe, e, po, o);
         }
     }
 
@@ -99,9 +110,9 @@ struct Lanes {
         Vec truth = splat(left);  // its last lane is the target before the block
         Vec pe{}, po{};           // the sums of the block before (none: they only seed guesses)
         for (int t = 0; t < kLast; t += kBlock) {
-            const Vec e = sums(b + t), o = sums(b + t + 1);
+            const auto [e, o] = sums(b + t);
             // The left neighbours of the even targets, as the run-in has them.
-            Vec left = run_in<kRunIn / 2>(guess(shift_in<kRunIn / 2>(pe, e)), pe, e, po, o);
+            Vec left = run_in<kRunIn>(guess(shift_in<(kRunIn + 1) / 2>(pe, e)), pe, e, po, o);
             Vec ye = advance(left, e), yo = advance(ye, o);
             for (;;) {
                 const Vec true_left = shift_in<1>(truth, yo);

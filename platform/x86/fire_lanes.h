@@ -23,7 +23,10 @@ namespace fire_lanes {
 
 inline constexpr int kRow = 320;
 inline constexpr int kTargets = 204 * kRow + 1;  // -1 up to the last cell of row 203
-inline constexpr int kRunIn = 4;                 // targets run from the guess before a block
+// Targets run from the guess before a block: with two, blocks of noisy
+// pictures often need a second round; with four, the run-in costs more
+// than the rounds it saves.
+inline constexpr int kRunIn = 3;
 
 // Lane i of the result is lane i-k of `v`, the lanes before lane k being
 // the last k of `before`.
@@ -55,8 +58,6 @@ struct Lanes {
         }
     }
     static constexpr int kBlock = 2 * N;  // targets a block holds
-    static constexpr int kLast =
-        (kTargets - 1 - 642) / kBlock * kBlock;  // vector targets 0..kLast-1
 
     static Vec load(const void* at) {
         Vec v;
@@ -73,35 +74,45 @@ struct Lanes {
     // One target of the chain in every lane.
     static Vec advance(Vec y, Vec s) { return Isa::less8(y + s) >> 3; }
 
-    // S for the N targets a, a+2, ...: each 16-bit load holds the cell at
-    // an even distance (low byte) and the one after it (high byte).
-    static Vec sums(const std::uint8_t* a) {
-        return Isa::pair_sum(load(a)) + (load(a + 318) >> 8) + (load(a + 320) >> 8) +
-               (load(a + 638) >> 8) + Isa::pair_sum(load(a + 640));
+    // S for the N even targets a, a+2, ... and the N odd ones a+1, a+3, ...:
+    // each 16-bit load holds the cell at an even distance (low byte) and the
+    // one after it (high byte).  Both sums take the cells below from the same
+    // loads.
+    struct Sums {
+        Vec even, odd;
+    };
+    static Sums sums(const std::uint8_t* a) {
+        const Vec below = Isa::pair_sum(load(a + 640));
+        const Vec middle = load(a + 320);
+        return {Isa::pair_sum(load(a)) + (load(a + 318) >> 8) + (middle >> 8) +
+                    (load(a + 638) >> 8) + below,
+                Isa::pair_sum(load(a + 1)) + (middle & 0xff) + (load(a + 322) & 0xff) + below +
+                    (load(a + 642) & 0xff)};
     }
 
-    // The chain from k pairs of targets back to the block's first: `y` is
-    // the guess for the target before those, e and o the block's sums and
-    // pe and po the block before's.
+    // The chain through the k targets before each even target of the
+    // block: `y` is the guess for the target before those, e and o the
+    // block's sums and pe and po the block before's.
     template <int k>
     static Vec run_in(Vec y, Vec pe, Vec e, Vec po, Vec o) {
         if constexpr (k == 0) {
             return y;
+        } else if constexpr (k % 2 == 0) {
+            return run_in<k - 1>(advance(y, shift_in<k / 2>(pe, e)), pe, e, po, o);
         } else {
-            y = advance(advance(y, shift_in<k>(pe, e)), shift_in<k>(po, o));
-            return run_in<k - 1>(y, pe, e, po, o);
+            return run_in<k - 1>(advance(y, shift_in<(k + 1) / 2>(po, o)), pe, e, po, o);
         }
     }
 
-    // The targets 0 to kLast-1 of the buffer `b`; `left` is y[-1].
-    // Returns y[kLast-1].
-    static std::uint16_t step(std::uint8_t* b, std::uint16_t left) {
+    // The targets first to last-1 of the buffer `b`, whole blocks; `left`
+    // is y[first-1].  Returns y[last-1].
+    static std::uint16_t step(std::uint8_t* b, int first, int last, std::uint16_t left) {
         Vec truth = splat(left);  // its last lane is the target before the block
         Vec pe{}, po{};           // the sums of the block before (none: they only seed guesses)
-        for (int t = 0; t < kLast; t += kBlock) {
-            const Vec e = sums(b + t), o = sums(b + t + 1);
+        for (int t = first; t < last; t += kBlock) {
+            const auto [e, o] = sums(b + t);
             // The left neighbours of the even targets, as the run-in has them.
-            Vec left = run_in<kRunIn / 2>(guess(shift_in<kRunIn / 2>(pe, e)), pe, e, po, o);
+            Vec left = run_in<kRunIn>(guess(shift_in<(kRunIn + 1) / 2>(pe, e)), pe, e, po, o);
             Vec ye = advance(left, e), yo = advance(ye, o);
             for (;;) {
                 const Vec true_left = shift_in<1>(truth, yo);
@@ -120,20 +131,32 @@ struct Lanes {
     }
 };
 
-// The whole step over FireBuf-like `b`: target -1, the vector targets,
-// then the last few one at a time.
-template <typename Isa>
-inline void fire_step(std::uint8_t* b) {
-    int y = b[-2] + b[-1] + b[0] + b[318] + b[320] + b[638] + b[639] + b[640] - 8;
-    y = y < 0 ? 0 : y >> 3;
-    b[-1] = static_cast<std::uint8_t>(y);
-    y = Lanes<Isa>::step(b, static_cast<std::uint16_t>(y));
-    for (int p = Lanes<Isa>::kLast; p < kTargets - 1; ++p) {
+// Targets from to to-1 one at a time, y being y[from-1]; returns y[to-1].
+inline int plain_targets(std::uint8_t* b, int from, int to, int y) {
+    for (int p = from; p < to; ++p) {
         const int x = y + b[p] + b[p + 1] + b[p + 319] + b[p + 321] + b[p + 639] + b[p + 640] +
                       b[p + 641] - 8;
         y = x < 0 ? 0 : x >> 3;
         b[p] = static_cast<std::uint8_t>(y);
     }
+    return y;
+}
+
+// The whole step over FireBuf-like `b`: target -1, the few before the
+// first whose block stores are aligned to the vector, the vector targets
+// (a block reads up to 641 + kBlock cells past its first), then the rest.
+template <typename Isa>
+inline void fire_step(std::uint8_t* b) {
+    using L = Lanes<Isa>;
+    int y = b[-2] + b[-1] + b[0] + b[318] + b[320] + b[638] + b[639] + b[640] - 8;
+    y = y < 0 ? 0 : y >> 3;
+    b[-1] = static_cast<std::uint8_t>(y);
+    const int first =
+        static_cast<int>(-reinterpret_cast<std::uintptr_t>(b) % sizeof(typename L::Vec));
+    const int last = first + (kTargets - 1 - 642 - first) / L::kBlock * L::kBlock;
+    y = plain_targets(b, 0, first, y);
+    y = L::step(b, first, last, static_cast<std::uint16_t>(y));
+    plain_targets(b, last, kTargets - 1, y);
 }
 
 }  // namespace fire_lanes

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -117,6 +118,26 @@ TEST_P(FirePathTest, MatchesTheReferenceStepEveryStep) {
             path.step(actual.data() + kBefore);
             ASSERT_EQ(first_difference(actual, expected), "") << "step " << step;
         }
+    }
+}
+
+// The vector paths take a few targets one at a time until their stores
+// are aligned, so where the buffer lies moves the seam between the two.
+TEST_P(FirePathTest, MatchesTheReferenceWhereverTheBufferLies) {
+    const fire_paths::Path& path = GetParam();
+    if (!path.usable) GTEST_SKIP() << path.name << " needs instructions this processor lacks";
+    const Block start = random_block(7, 0, 255, 1.0);
+    Block expected = start;
+    fire_test::reference_fire_step(expected.data() + kBefore);
+    constexpr std::size_t kAlign = 64;
+    std::vector<std::uint8_t> room(start.size() + 2 * kAlign);
+    for (std::size_t shift = 0; shift < kAlign; ++shift) {
+        SCOPED_TRACE("buffer at " + std::to_string(shift) + " past a 64-byte boundary");
+        const auto base = reinterpret_cast<std::uintptr_t>(room.data()) + kBefore;
+        std::uint8_t* at = room.data() + (kAlign - base % kAlign) + shift;
+        std::copy(start.begin(), start.end(), at);
+        path.step(at + kBefore);
+        ASSERT_EQ(first_difference(Block(at, at + start.size()), expected), "");
     }
 }
 

@@ -18,9 +18,9 @@ class EndWake {
     // it does nothing and the readers' timeouts serve as before.
     EndWake(pid_t pid, std::atomic<std::uint32_t>& frame_signal);
     ~EndWake();  // stops watching
-    // Whether it has ended: a reader asked after a wake need not wait for
-    // frames (the wake may have come while it was busy, not asleep).
-    bool ended() const { return ended_.load(); }
+    // True once it has ended, and set before the wake: for FrameReader::next,
+    // which then stops waiting.
+    const std::atomic<bool>& ended() const { return ended_; }
     EndWake(const EndWake&) = delete;
     EndWake& operator=(const EndWake&) = delete;
 

@@ -78,7 +78,7 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
         const EndWake wake(child.pid(), adapter.state().frame_signal);
         std::optional<int> ended;
         while (!(ended = child.poll())) {
-            while (auto frame = reader->next(wake.ended() ? 0ms : 50ms)) take(*frame);
+            while (auto frame = reader->next(50ms, &wake.ended())) take(*frame);
         }
         status = *ended;
         signals.drop();

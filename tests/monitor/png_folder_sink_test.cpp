@@ -60,7 +60,8 @@ TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const fs::path alone = temp / ("alone" + std::to_string(i) + ".png");
         write_png(alone, render(frames[i]), kFolderPngLevel);
-        EXPECT_EQ(file_bytes(folder / frame_file_name(i + 1)), file_bytes(alone)) << "frame " << i + 1;
+        EXPECT_EQ(file_bytes(folder / frame_file_name(i + 1)), file_bytes(alone))
+            << "frame " << i + 1;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "aspect_capture.h"
+#include "frame_file.h"
 #include "png_file.h"
 
 namespace vga {
@@ -18,10 +19,10 @@ bool same_indices(const Frame& a, const Frame& b) {
 // Names are claimed here, in order; the frames are scaled, compressed and
 // written on the pool's threads.
 void PngFolderSink::add(const Frame& frame) {
-    std::filesystem::path path = folder_.claim(++count_);
+    FrameName name = folder_.claim(++count_);
     if (scale_ != 0) {
         written_.push(
-            [path = std::move(path), frame, scale = scale_] {
+            [path = std::move(name.path), frame, scale = scale_] {
                 write_capture(path, frame, scale, kFolderPngLevel, OutputFile::Sync::Never);
             },
             [] {});
@@ -32,26 +33,26 @@ void PngFolderSink::add(const Frame& frame) {
         // The earlier frame's job started first (the pool takes jobs in
         // order), so waiting for its bytes here always ends.
         written_.push(
-            [path = std::move(path), frame = shared, earlier = previous_png_] {
+            [name = std::move(name), frame = shared, earlier = previous_png_] {
                 std::vector<unsigned char> png = earlier.get();
                 replace_palette(png, render(*frame).rgb);
-                write_png_bytes(path, png, OutputFile::Sync::Never);
+                write_frame_file(name.path, name.replaces, png.data(), png.size());
             },
             [] {});
     } else {
         auto compressed = std::make_shared<std::promise<std::vector<unsigned char>>>();
         previous_png_ = compressed->get_future().share();
         written_.push(
-            [path = std::move(path), frame = shared, compressed] {
+            [name = std::move(name), frame = shared, compressed] {
                 std::vector<unsigned char> png;
                 try {
-                    png = indexed_png_bytes(path, render(*frame), kFolderPngLevel);
+                    png = indexed_png_bytes(name.path, render(*frame), kFolderPngLevel);
                 } catch (...) {
                     compressed->set_exception(std::current_exception());
                     throw;
                 }
                 compressed->set_value(png);
-                write_png_bytes(path, png, OutputFile::Sync::Never);
+                write_frame_file(name.path, name.replaces, png.data(), png.size());
             },
             [] {});
     }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,11 +13,6 @@ namespace vga {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 Frame with_palette_of(Frame frame, int seed) {
     frame.dac = testing::pattern_frame(seed).dac;
@@ -60,7 +53,7 @@ TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const fs::path alone = temp / ("alone" + std::to_string(i) + ".png");
         write_png(alone, render(frames[i]), kFolderPngLevel);
-        EXPECT_EQ(file_bytes(folder / frame_file_name(i + 1)), file_bytes(alone))
+        EXPECT_EQ(test::read_file(folder / frame_file_name(i + 1)), test::read_file(alone))
             << "frame " << i + 1;
     }
 }

@@ -82,7 +82,8 @@ FrameReader::~FrameReader() {
     file_.unlock(Role::Recorder);
 }
 
-std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout) {
+std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout,
+                                       const std::atomic<bool>* stop) {
     SharedState& s = file_.state();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -96,9 +97,10 @@ std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout) {
                 newest - wanted >= static_cast<std::uint64_t>(kRingSlots) - 2)
                 wanted = newest;
             const RingSlot& slot = s.ring[wanted % kRingSlots];
-            Frame frame;
             const std::uint64_t before = slot.seq.load();
-            frame = slot.frame;
+            // Made in place and returned as it is: a frame is 70 KB, and
+            // every copy of it is on the recorder's path.
+            std::optional<Frame> frame(slot.frame);
             std::atomic_thread_fence(std::memory_order_acquire);
             if (before == 2 * wanted && slot.seq.load() == before) {
                 last_ = wanted;
@@ -113,7 +115,7 @@ std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout) {
             continue;
         }
         const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= 0ns) return std::nullopt;
+        if (left <= 0ns || (stop && stop->load())) return std::nullopt;
         futex_wait(s.frame_signal, signal, std::min<std::chrono::nanoseconds>(left, 100ms));
     }
 }

@@ -2,6 +2,7 @@
 // retrace into a ring in the shared state; readers take them from there.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -30,7 +31,10 @@ class FrameReader {
     FrameReader& operator=(const FrameReader&) = delete;
 
     // The next frame, waiting (asleep) up to `timeout`; nullopt if none came.
-    std::optional<Frame> next(std::chrono::milliseconds timeout);
+    // With `stop`, the wait also ends as soon as *stop is true: whoever sets
+    // it bumps and wakes the frame signal after.
+    std::optional<Frame> next(std::chrono::milliseconds timeout,
+                              const std::atomic<bool>* stop = nullptr);
 
   private:
     AdapterFile& file_;

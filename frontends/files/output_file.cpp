@@ -82,14 +82,24 @@ std::string temporary_template(const std::filesystem::path& file, int& suffix_le
     return (folder / ("." + file.stem().string() + ".XXXXXX" + ending)).string();
 }
 
+// The process's umask, read once: reading it means setting it for a
+// moment, and two threads doing that at once (a folder's frames are
+// written on several) could leave it at 0.
+mode_t process_umask() {
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
 // The mode the target has, or the one an ordinary new file gets
 // (mkstemp would make the file private to its owner).
 mode_t mode_for(const std::filesystem::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~process_umask();
 }
 
 void sync_folder(const std::filesystem::path& file) {

@@ -1,6 +1,11 @@
 #include "png_file.h"
 
 #include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 #include "png_writer.h"
 
@@ -23,11 +28,41 @@ void describe_indexed(png_structp png, png_infop info, const void* data) {
         png_write_row(png, const_cast<png_bytep>(image.index.data() + y * kWidth));
 }
 
+std::uint32_t big_endian(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
 }  // namespace
+
+std::vector<unsigned char> indexed_png_bytes(const std::filesystem::path& path,
+                                             const IndexedImage& image, int zlib_level) {
+    return png_bytes(path, zlib_level, describe_indexed, &image);
+}
 
 void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level,
                OutputFile::Sync sync) {
-    write_png_file(path, zlib_level, sync, describe_indexed, &image);
+    write_png_bytes(path, indexed_png_bytes(path, image, zlib_level), sync);
+}
+
+void replace_palette(std::vector<unsigned char>& png,
+                     const std::array<std::uint8_t, kDacBytes>& rgb) {
+    // Chunks follow the 8-byte signature: length, type, data, CRC of type and data.
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::size_t length = big_endian(&png[at]);
+        unsigned char* type = &png[at + 4];
+        if (length > png.size() - at - 12) break;
+        if (std::memcmp(type, "PLTE", 4) == 0 && length == rgb.size()) {
+            std::copy(rgb.begin(), rgb.end(), type + 4);
+            const auto crc =
+                static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), type, 4 + length));
+            for (int i = 0; i < 4; ++i)
+                type[4 + length + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+            return;
+        }
+        at += 12 + length;
+    }
+    throw std::logic_error("replace_palette: not a 256-colour PNG");
 }
 
 }  // namespace vga

@@ -3,7 +3,9 @@
 // wide) so that viewers can show it at 4:3.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
 #include "frame.h"
 #include "output_file.h"
@@ -16,5 +18,19 @@ namespace vga {
 // `zlib_level` trades time for size (1 fastest, 9 smallest).
 void write_png(const std::filesystem::path& path, const IndexedImage& image, int zlib_level = 6,
                OutputFile::Sync sync = OutputFile::Sync::OnCommit);
+
+// Writes a whole PNG file made in memory, as write_png does.
+void write_png_bytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes,
+                     OutputFile::Sync sync = OutputFile::Sync::OnCommit);
+
+// The bytes write_png writes, in memory; errors name `path`.
+std::vector<unsigned char> indexed_png_bytes(const std::filesystem::path& path,
+                                             const IndexedImage& image, int zlib_level);
+
+// What indexed_png_bytes would give for the same indices with the palette
+// `rgb`: the compressed pixels depend on the indices alone, so only the
+// palette chunk changes.  `png` must come from indexed_png_bytes.
+void replace_palette(std::vector<unsigned char>& png,
+                     const std::array<std::uint8_t, kDacBytes>& rgb);
 
 }  // namespace vga

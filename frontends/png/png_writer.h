@@ -1,21 +1,22 @@
-// The libpng writing both PNG writers share: the file, libpng's set-up and
-// its errors, which come back by longjmp with the reason (and a failed
-// write's errno) kept for the exception.
+// The libpng writing both PNG writers share: libpng's set-up and its
+// errors, which come back by longjmp with the reason kept for the
+// exception.  A PNG is made in memory, then written in one piece
+// (write_png_bytes in png_file.h).
 #pragma once
 
 #include <png.h>
 
 #include <filesystem>
-
-#include "output_file.h"
+#include <vector>
 
 namespace vga {
 
-// Writes one PNG through an OutputFile: `describe` sets the header and
-// image of `info` and writes the rows of `image`.  It must be plain
-// C-style (nothing to destroy), since a libpng error longjmps out of it.
-// Throws FileError naming the file.
-void write_png_file(const std::filesystem::path& path, int zlib_level, OutputFile::Sync sync,
-                    void (*describe)(png_structp, png_infop, const void* image), const void* image);
+// The bytes of one PNG: `describe` sets the header and image of `info` and
+// writes the rows of `image`.  It must be plain C-style (nothing to
+// destroy), since a libpng error longjmps out of it.  Throws FileError
+// naming `path`, the file the bytes are for.
+std::vector<unsigned char> png_bytes(const std::filesystem::path& path, int zlib_level,
+                                     void (*describe)(png_structp, png_infop, const void* image),
+                                     const void* image);
 
 }  // namespace vga

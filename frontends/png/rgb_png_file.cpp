@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "png_file.h"
 #include "png_writer.h"
 
 namespace vga {
@@ -40,7 +41,7 @@ void write_rgb_png(const std::filesystem::path& path, int width, int height,
                    const std::uint32_t* xrgb, int zlib_level, OutputFile::Sync sync) {
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     const RgbImage image{width, height, xrgb, row.data()};
-    write_png_file(path, zlib_level, sync, describe_rgb, &image);
+    write_png_bytes(path, png_bytes(path, zlib_level, describe_rgb, &image), sync);
 }
 
 }  // namespace vga

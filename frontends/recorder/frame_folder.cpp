@@ -93,8 +93,8 @@ FrameFolder::FrameFolder(std::filesystem::path folder) : folder_(std::move(folde
     if (ec) throw FileError(folder_, "cannot read the folder: " + ec.message());
 }
 
-std::filesystem::path FrameFolder::claim(std::uint64_t number) {
-    const std::filesystem::path path = folder_ / frame_file_name(number);
+FrameName FrameFolder::claim(std::uint64_t number) {
+    std::filesystem::path path = folder_ / frame_file_name(number);
     if (foreign_.contains(number))
         throw FileError(path, "in the way: not written by a recording into this folder");
     if (number > listed_) {
@@ -104,8 +104,8 @@ std::filesystem::path FrameFolder::claim(std::uint64_t number) {
         write_list(ahead);
         listed_ = ahead;
     }
-    left_behind_.erase(number);
-    return path;
+    const bool replaces = left_behind_.erase(number) > 0;
+    return {std::move(path), replaces};
 }
 
 void FrameFolder::finish(std::uint64_t count) {

@@ -31,13 +31,15 @@ int append_bytes(GifFileType* gif, const unsigned char* bytes, int size) {
 }
 
 // One image of the animation as the file holds it (its delay, then the
-// image with its own colour table and LZW-compressed pixels), compressed
-// by a giflib handle of its own into memory: what it writes after the
-// screen descriptor and before the trailer.  Runs on a pool thread.
+// image with its own colour table and LZW-compressed pixels), made by a
+// giflib handle of its own in memory: what it writes after the screen
+// descriptor and before the trailer.  Runs on a pool thread.  The pixels
+// are compressed unless `same` (an earlier image with the same indices)
+// brings them: they depend on nothing else.
 // With a scale, the image is 320*scale x 240*scale: each pixel `scale` dots
 // across and its rows repeated down to the 4:3 shape.
-std::vector<unsigned char> image_bytes(const IndexedImage& image, unsigned slots, int scale,
-                                       const std::filesystem::path& target) {
+GifImage image_bytes(const IndexedImage& image, unsigned slots, int scale,
+                     const std::filesystem::path& target, const GifImage* same) {
     const int width = scale ? 320 * scale : kWidth;
     const int height = scale ? 240 * scale : kHeight;
     const int across = scale ? scale : 1;
@@ -61,9 +63,10 @@ std::vector<unsigned char> image_bytes(const IndexedImage& image, unsigned slots
     ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
          EGifPutImageDesc(gif, 0, 0, width, height, false, map) != GIF_ERROR;
     GifFreeMapObject(map);
+    const std::size_t pixels_at = bytes.size();
     // giflib wants writable rows although it only reads them.
     std::vector<GifPixelType> row(static_cast<std::size_t>(width));
-    for (int y = 0; ok && y < height; ++y) {
+    for (int y = 0; ok && !same && y < height; ++y) {
         // The source row whose band holds this row's centre.
         const auto* in = image.index.data() + (2 * y + 1) * kHeight / (2 * height) * kWidth;
         for (int x = 0; x < width; ++x) row[x] = in[x / across];
@@ -77,8 +80,16 @@ std::vector<unsigned char> image_bytes(const IndexedImage& image, unsigned slots
                         std::string("cannot write: ") +
                             (map ? GifErrorString(failure) : "out of memory for a colour table"));
     }
-    return {bytes.begin() + static_cast<std::ptrdiff_t>(start),
-            bytes.begin() + static_cast<std::ptrdiff_t>(end)};
+    const auto at = [&bytes](std::size_t offset) {
+        return bytes.begin() + static_cast<std::ptrdiff_t>(offset);
+    };
+    GifImage result{{at(start), at(end)}, pixels_at - start};
+    if (same) {
+        result.bytes.insert(result.bytes.end(),
+                            same->bytes.begin() + static_cast<std::ptrdiff_t>(same->pixels_at),
+                            same->bytes.end());
+    }
+    return result;
 }
 
 }  // namespace
@@ -153,18 +164,44 @@ void GifSink::finish() {
     // The picture the run ended on is shown even when its slot was taken.
     if (dropped_last_) keep(*dropped_last_);
     if (pending_) write_pending();
-    images_.drain([this](const std::vector<unsigned char>& bytes) { write_image(bytes); });
+    images_.drain([this](const GifImage& done) { write_image(done.bytes); });
     int error = 0;
     if (EGifCloseFile(gif_.release(), &error) == GIF_ERROR) fail(error);
     out_.commit();
 }
 
-// The image goes to a pool thread; its bytes reach the file in order.
+// The image goes to a pool thread; its bytes reach the file in order.  An
+// image with the same indices as the one before it (a fade) waits for that
+// one's compressed pixels instead of compressing them again; that one's job
+// started first (the pool takes jobs in order), so the wait always ends.
 void GifSink::write_pending() {
-    images_.push([image = std::move(*pending_), slots = pending_slots_, scale = scale_,
-                  target = target_] { return image_bytes(image, slots, scale, target); },
-                 [this](const std::vector<unsigned char>& bytes) { write_image(bytes); });
+    auto image = std::make_shared<const IndexedImage>(std::move(*pending_));
     pending_.reset();
+    auto take = [this](const GifImage& done) { write_image(done.bytes); };
+    const unsigned slots = pending_slots_;
+    if (sent_ && sent_->index == image->index) {
+        images_.push(
+            [image, slots, scale = scale_, target = target_, earlier = sent_bytes_] {
+                return image_bytes(*image, slots, scale, target, &earlier.get());
+            },
+            take);
+    } else {
+        auto compressed = std::make_shared<std::promise<GifImage>>();
+        sent_bytes_ = compressed->get_future().share();
+        images_.push(
+            [image, slots, scale = scale_, target = target_, compressed] {
+                try {
+                    GifImage done = image_bytes(*image, slots, scale, target, nullptr);
+                    compressed->set_value(done);
+                    return done;
+                } catch (...) {
+                    compressed->set_exception(std::current_exception());
+                    throw;
+                }
+            },
+            take);
+    }
+    sent_ = std::move(image);
 }
 
 void GifSink::write_image(const std::vector<unsigned char>& bytes) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +26,12 @@ namespace vga {
 // The 2 cs slot in which retrace `index` (0 for the first) of a recording
 // begins; a frame is kept when its slot differs from its predecessor's.
 std::uint64_t gif_slot(std::uint64_t index);
+
+// One image's bytes in the file, and where its compressed pixels begin.
+struct GifImage {
+    std::vector<unsigned char> bytes;
+    std::size_t pixels_at = 0;
+};
 
 // Images waiting for, or in, compression: enough to keep every thread busy.
 inline constexpr std::size_t kGifImagesInFlight = 16;
@@ -57,13 +64,15 @@ class GifSink : public FrameSink {
     bool discarding_ = false;  // an unfinished file is not written on
     std::unique_ptr<GifFileType, GifCloser> gif_;
     std::uint64_t frames_ = 0;
-    std::optional<IndexedImage> pending_;  // kept, waiting for its delay
-    unsigned pending_slots_ = 0;           // 2 cs slots it covers so far
-    std::optional<Frame> dropped_last_;    // the latest frame, when it was dropped
+    std::optional<IndexedImage> pending_;       // kept, waiting for its delay
+    unsigned pending_slots_ = 0;                // 2 cs slots it covers so far
+    std::optional<Frame> dropped_last_;         // the latest frame, when it was dropped
+    std::shared_ptr<const IndexedImage> sent_;  // the image last sent to be written
+    std::shared_future<GifImage> sent_bytes_;   // the last whose pixels were compressed
     // Last, so that they go first: compression threads, and the images'
     // bytes still to come.
     EncodePool pool_;
-    InOrder<std::vector<unsigned char>> images_{pool_, kGifImagesInFlight};
+    InOrder<GifImage> images_{pool_, kGifImagesInFlight};
 };
 
 }  // namespace vga

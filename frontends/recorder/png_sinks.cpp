@@ -3,18 +3,61 @@
 #include <stdexcept>
 
 #include "aspect_capture.h"
+#include "frame_file.h"
+#include "png_file.h"
 #include "output_file.h"
 
 namespace vga {
+namespace {
+
+// Whether two frames show the same palette indices (whatever their palettes).
+bool same_indices(const Frame& a, const Frame& b) {
+    return a.mode == b.mode && a.pel_mask == b.pel_mask && a.pixels == b.pixels && a.text == b.text;
+}
+
+}  // namespace
 
 // Names are claimed here, in order; the frames are scaled, compressed and
 // written on the pool's threads.
 void PngFolderSink::add(const Frame& frame) {
-    written_.push(
-        [path = folder_.claim(++count_), frame, scale = scale_] {
-            write_capture(path, frame, scale, kFolderPngLevel, OutputFile::Sync::Never);
-        },
-        [] {});
+    FrameName name = folder_.claim(++count_);
+    if (scale_ != 0) {
+        written_.push(
+            [path = std::move(name.path), frame, scale = scale_] {
+                write_capture(path, frame, scale, kFolderPngLevel, OutputFile::Sync::Never);
+            },
+            [] {});
+        return;
+    }
+    auto shared = std::make_shared<const Frame>(frame);
+    if (previous_ && same_indices(*previous_, frame)) {
+        // The earlier frame's job started first (the pool takes jobs in
+        // order), so waiting for its bytes here always ends.
+        written_.push(
+            [name = std::move(name), frame = shared, earlier = previous_png_] {
+                std::vector<unsigned char> png = earlier.get();
+                replace_palette(png, render(*frame).rgb);
+                write_frame_file(name.path, name.replaces, png.data(), png.size());
+            },
+            [] {});
+    } else {
+        auto compressed = std::make_shared<std::promise<std::vector<unsigned char>>>();
+        previous_png_ = compressed->get_future().share();
+        written_.push(
+            [name = std::move(name), frame = shared, compressed] {
+                std::vector<unsigned char> png;
+                try {
+                    png = indexed_png_bytes(name.path, render(*frame), kFolderPngLevel);
+                } catch (...) {
+                    compressed->set_exception(std::current_exception());
+                    throw;
+                }
+                compressed->set_value(png);
+                write_frame_file(name.path, name.replaces, png.data(), png.size());
+            },
+            [] {});
+    }
+    previous_ = std::move(shared);
 }
 
 void PngFolderSink::finish() {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "encode_pool.h"
 #include "frame_folder.h"
@@ -29,6 +32,10 @@ class PngFolderSink : public FrameSink {
     FrameFolder folder_;
     int scale_;
     std::uint64_t count_ = 0;
+    // Paletted frames whose indices equal the frame before them (a fade, a
+    // still picture) take its compressed file and change only the palette.
+    std::shared_ptr<const Frame> previous_;
+    std::shared_future<std::vector<unsigned char>> previous_png_;
     // Last, so that they go first: the threads, and the frames in flight.
     EncodePool pool_;
     InOrder<void> written_{pool_, kPngFramesInFlight};

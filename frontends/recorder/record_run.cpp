@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "end_wake.h"
 #include "forwarded_signals.h"
 #include "frame_stream.h"
 #include "group_watchdog.h"
@@ -74,9 +75,10 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
         return status;
     }
     try {
+        const EndWake wake(child.pid(), adapter.state().frame_signal);
         std::optional<int> ended;
         while (!(ended = child.poll())) {
-            while (auto frame = reader->next(50ms)) take(*frame);
+            while (auto frame = reader->next(50ms, &wake.ended())) take(*frame);
         }
         status = *ended;
         signals.drop();

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "bios.h"
 #include "frame_stream.h"
+#include "futex.h"
 #include "machine.h"
 #include "shared_state.h"
 #include "test_support.h"
@@ -139,6 +143,28 @@ TEST(AdapterFileTest, ARecorderTakesEveryFrameAndADeadOneReleasesTheDriver) {
     for (int i = 0; i < 3 * kRingSlots; ++i) machine.in(0x3DA);
     EXPECT_EQ(frame_count(adapter.state()),
               static_cast<std::uint64_t>(kRingSlots + 3 * kRingSlots / 2));
+}
+
+TEST(AdapterFileTest, AWaitForFramesEndsWhenToldToStopButFramesComeFirst) {
+    using namespace std::chrono_literals;
+    TestAdapter adapter;
+    Machine machine(adapter.file());
+    FrameReader reader(adapter.file(), FrameReader::Mode::EveryFrame);
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(50ms);
+        stop.store(true);
+        adapter.state().frame_signal.fetch_add(1);
+        futex_wake_all(adapter.state().frame_signal);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(reader.next(60s, &stop));
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "slept out its timeout";
+    machine.in(0x3DA);
+    machine.in(0x3DA);
+    EXPECT_TRUE(reader.next(60s, &stop)) << "a frame that waits is taken even after the stop";
+    EXPECT_FALSE(reader.next(60s, &stop));
 }
 
 }  // namespace

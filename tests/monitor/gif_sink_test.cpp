@@ -67,18 +67,17 @@ TEST(GifSlot, KeepsFiftyFramesOfEverySeventyAndEveryKeptFrameLastsOneSlot) {
     EXPECT_EQ(kept, 50000);
 }
 
-TEST_F(GifSinkTest, EveryKeptFrameComesBackWithItsOwnPaletteAndExactPixels) {
-    const fs::path target = dir_ / "pattern.gif";
-    std::vector<Frame> frames;
-    for (int i = 0; i < 30; ++i) frames.push_back(testing::pattern_frame(i, i + 1));
+// Records frames that all differ and checks that every frame the slots
+// keep (and the last) comes back exact, with its palette, for one slot.
+void expect_every_kept_frame(const fs::path& target, const std::vector<Frame>& frames) {
     GifSink sink(target);
     for (const Frame& frame : frames) sink.add(frame);
     sink.finish();
 
-    std::vector<int> kept;
-    for (int i = 0; i < 30; ++i)
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < frames.size(); ++i)
         if (i == 0 || gif_slot(i) != gif_slot(i - 1)) kept.push_back(i);
-    if (kept.back() != 29) kept.push_back(29);  // the last frame always shows
+    if (kept.back() != frames.size() - 1) kept.push_back(frames.size() - 1);  // always shown
     const auto images = decode(target);
     ASSERT_EQ(images.size(), kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {
@@ -87,6 +86,28 @@ TEST_F(GifSinkTest, EveryKeptFrameComesBackWithItsOwnPaletteAndExactPixels) {
         EXPECT_EQ(images[k].image.rgb, expected.rgb) << "image " << k;
         EXPECT_EQ(images[k].delay_cs, 2) << "image " << k;
     }
+}
+
+TEST_F(GifSinkTest, EveryKeptFrameComesBackWithItsOwnPaletteAndExactPixels) {
+    std::vector<Frame> frames;
+    for (int i = 0; i < 30; ++i) frames.push_back(testing::pattern_frame(i, i + 1));
+    expect_every_kept_frame(dir_ / "pattern.gif", frames);
+}
+
+TEST_F(GifSinkTest, FadesKeepEveryPaletteOverPixelsCompressedOnce) {
+    // Runs of frames with the same indices and changing palettes (a fade),
+    // other pixels between them, and the first pixels again after those.
+    const Frame first = testing::pattern_frame(1);
+    const Frame other = testing::pattern_frame(7);
+    std::vector<Frame> frames;
+    for (int step = 0; step < 10; ++step) {
+        for (const Frame* pixels : {&first, &other, &first}) {
+            Frame frame = *pixels;
+            frame.dac = testing::pattern_frame(10 + static_cast<int>(frames.size())).dac;
+            frames.push_back(frame);
+        }
+    }
+    expect_every_kept_frame(dir_ / "fade.gif", frames);
 }
 
 TEST_F(GifSinkTest, UnchangedFramesLengthenOneImageToTheRealDuration) {

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame_folder.h"
+#include "png_file.h"
+#include "png_sinks.h"
+#include "test_frames.h"
+#include "test_support.h"
+
+namespace vga {
+namespace {
+
+namespace fs = std::filesystem;
+
+Frame with_palette_of(Frame frame, int seed) {
+    frame.dac = testing::pattern_frame(seed).dac;
+    return frame;
+}
+
+// Frames that share their indices with the one before take its compressed
+// pixels; every file must still be exactly the one its frame alone makes.
+TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
+    const Frame a = testing::pattern_frame(1);
+    Frame masked = a;
+    masked.pel_mask = 0x0F;  // same pixels, other indices
+    Frame text = a;
+    text.mode = kModeText;
+    Frame text_other = text;
+    text_other.text[5] = 0x7000;  // a cell with another background
+    const std::vector<Frame> frames = {
+        a,                      // compressed
+        with_palette_of(a, 2),  // a fade: the same indices, another palette
+        with_palette_of(a, 3),
+        a,       // the first palette again
+        masked,  // the same pixels, but the mask changes the indices
+        with_palette_of(masked, 5),
+        a,
+        text,  // the same pixels, shown as a text screen
+        text_other,
+        with_palette_of(text_other, 6),
+        testing::pattern_frame(4),  // other pixels
+        with_palette_of(testing::pattern_frame(4), 9),
+    };
+    test::TempDir temp;
+    const fs::path folder = temp / "frames";
+    {
+        PngFolderSink sink(folder, 0);
+        for (const Frame& frame : frames) sink.add(frame);
+        sink.finish();
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const fs::path alone = temp / ("alone" + std::to_string(i) + ".png");
+        write_png(alone, render(frames[i]), kFolderPngLevel);
+        EXPECT_EQ(test::read_file(folder / frame_file_name(i + 1)), test::read_file(alone))
+            << "frame " << i + 1;
+    }
+}
+
+}  // namespace
+}  // namespace vga

@@ -20,6 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 "$bin/make-demo-picture" "$tmp/p.img"
+"$bin/vga" reset --adapter "$tmp/adapter"  # the monitor shows only an adapter that is there
 
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp 2> /dev/null &

@@ -135,18 +135,19 @@ void MonitorWindow::toggle_fullscreen() {
     redraw();
 }
 
-// Graphics frames drawn on the surface stay palette entries until the
-// scaler looks them up; everything else becomes XRGB first.
+// Graphics frames drawn on the surface stay pixel values until the scaler
+// looks them up; everything else becomes XRGB first.
 void MonitorWindow::show(const Frame& frame) {
-    if (!direct_ || frame.mode != kModeGraphics) {
-        indexed_.reset();
+    indexed_ = direct_ && frame.mode == kModeGraphics;
+    if (!indexed_) {
         show_picture(screen_picture(frame));
         return;
     }
-    const IndexedImage& image = indexed_.emplace(render(frame));
+    pixels_ = frame.pixels;
     for (int i = 0; i < 256; ++i) {
-        palette_[i] = std::uint32_t{image.rgb[3 * i]} << 16 |
-                      std::uint32_t{image.rgb[3 * i + 1]} << 8 | image.rgb[3 * i + 2];
+        const std::uint8_t* rgb = &frame.dac[3 * (i & frame.pel_mask)];
+        palette_[i] = std::uint32_t{expand6(rgb[0])} << 16 | std::uint32_t{expand6(rgb[1])} << 8 |
+                      expand6(rgb[2]);
     }
     show_picture(ScreenPicture{kWidth, kHeight, {}});
 }
@@ -243,7 +244,7 @@ void MonitorWindow::draw_on_surface(bool whole) {
                    static_cast<std::ptrdiff_t>(t.y) * surface->pitch + t.x * 4;
     auto* dots = reinterpret_cast<std::uint32_t*>(origin);
     if (indexed_) {
-        scaler.scale(indexed_->index.data(), palette_, dots, surface->pitch / 4);
+        scaler.scale(pixels_.data(), palette_, dots, surface->pitch / 4);
     } else {
         scaler.scale(shown_.xrgb.data(), dots, surface->pitch / 4);
     }

@@ -69,7 +69,10 @@ class MonitorWindow {
     std::optional<SharpScaler> scaler_;
     Texture scaled_;
     bool direct_ = false;
-    std::optional<IndexedImage> indexed_;  // direct_: the graphics frame shown
+    // direct_ and a graphics frame: its pixels, and its colours by pixel
+    // value, the pel mask applied.
+    bool indexed_ = false;
+    std::array<std::uint8_t, kPixelBytes> pixels_{};
     std::array<std::uint32_t, 256> palette_{};
     const SDL_Surface* drawn_surface_ = nullptr;  // where the black around the picture stands
     Rect drawn_target_;

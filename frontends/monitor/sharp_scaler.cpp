@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace vga {
 namespace {
@@ -45,15 +47,39 @@ void mix_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weigh
     for (; x < width; ++x) out[x] = mix(a[x], b ? b[x] : 0, weight);
 }
 
+// Dots (4k .. 4k + 3) of four pixels each shown `Factor` times.
+template <int Factor, int... K>
+void store_blocks(Dots4 pixels, std::uint32_t* row, std::integer_sequence<int, K...>) {
+    const Dots4 blocks[] = {__builtin_shufflevector(pixels, pixels, 4 * K / Factor,
+                                                    (4 * K + 1) / Factor, (4 * K + 2) / Factor,
+                                                    (4 * K + 3) / Factor)...};
+    std::memcpy(row, blocks, sizeof blocks);
+}
+
+// `count` pixels of `line`, each `Factor` times, into `row`: four pixels
+// become `Factor` whole 4-dot stores that do not overlap, so that the row
+// is read back at once when it is copied out.
+template <int Factor>
+void replicate_by(const std::uint32_t* line, std::uint32_t* row, int count) {
+    int x = 0;
+    for (; x + 4 <= count; x += 4, row += 4 * Factor) {
+        Dots4 pixels;
+        std::memcpy(&pixels, line + x, sizeof pixels);
+        store_blocks<Factor>(pixels, row, std::make_integer_sequence<int, Factor>{});
+    }
+    for (; x < count; ++x, row += Factor) std::fill_n(row, Factor, line[x]);
+}
+
 // `count` pixels of `line`, each `factor` times, into `row`, which has room
-// for 3 dots more: four dots a store, the next pixel's stores overwriting
-// any beyond `factor`.
+// for 3 dots more: above the factors with a routine of their own, four dots
+// a store, the next pixel's stores overwriting any beyond `factor`.
 void replicate(const std::uint32_t* line, std::uint32_t* row, int count, int factor) {
-    if (factor <= 4) {
-        for (int x = 0; x < count; ++x, row += factor) {
-            const Dots4 dots = Dots4{} + line[x];
-            std::memcpy(row, &dots, sizeof dots);
-        }
+    using Replicate = void (*)(const std::uint32_t*, std::uint32_t*, int);
+    static constexpr Replicate kByFactor[] = {nullptr,         replicate_by<1>, replicate_by<2>,
+                                              replicate_by<3>, replicate_by<4>, replicate_by<5>,
+                                              replicate_by<6>, replicate_by<7>, replicate_by<8>};
+    if (factor < static_cast<int>(std::size(kByFactor))) {
+        kByFactor[factor](line, row, count);
         return;
     }
     for (int x = 0; x < count; ++x, row += factor) {
@@ -106,17 +132,45 @@ SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture
       shaded_(layout.target.h, false),
       line_(picture_w),
       wide_(layout.target.w + 4),
-      looked_up_(static_cast<std::size_t>(picture_w) * picture_h) {
+      looked_up_(2 * static_cast<std::size_t>(picture_w)) {
     if (!scanlines) return;
     for (const ScanlineGap& gap : scanline_gaps(layout.target, picture_h)) {
         std::fill_n(shaded_.begin() + gap.top, gap.height, true);
     }
 }
 
+void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch) {
+    picture_ = picture;
+    index_ = nullptr;
+    draw(out, out_pitch);
+}
+
+void SharpScaler::scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
+                        std::uint32_t* out, int out_pitch) {
+    picture_ = nullptr;
+    index_ = index;
+    palette_ = &palette;
+    looked_up_row_ = {-1, -1};
+    draw(out, out_pitch);
+}
+
+const std::uint32_t* SharpScaler::source_row(int r) {
+    const std::size_t start = static_cast<std::size_t>(r) * picture_w_;
+    if (picture_) return picture_ + start;
+    std::uint32_t* row = looked_up_.data() + (r & 1) * picture_w_;
+    if (looked_up_row_[r & 1] != r) {
+        const std::uint8_t* index = index_ + start;
+        const std::array<std::uint32_t, 256>& palette = *palette_;
+        for (int x = 0; x < picture_w_; ++x) row[x] = palette[index[x]];
+        looked_up_row_[r & 1] = r;
+    }
+    return row;
+}
+
 // Row by row: a target row is its source row (or the mix of two) and its
 // shading at the picture's width, scaled across into wide_ and copied out;
 // a row like the one above it is another copy of wide_.
-void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch) {
+void SharpScaler::draw(std::uint32_t* out, int out_pitch) {
     const int width = layout_.target.w;
     for (int y = 0; y < layout_.target.h; ++y) {
         const Tap& t = rows_[y];
@@ -124,10 +178,9 @@ void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int ou
                               t.second == rows_[y - 1].second && t.weight == rows_[y - 1].weight &&
                               shaded_[y] == shaded_[y - 1];
         if (!as_above) {
-            const std::uint32_t* line = picture + static_cast<std::size_t>(t.first) * picture_w_;
+            const std::uint32_t* line = source_row(t.first);
             if (t.weight != 0) {
-                mix_row(line, picture + static_cast<std::size_t>(t.second) * picture_w_, t.weight,
-                        line_.data(), picture_w_);
+                mix_row(line, source_row(t.second), t.weight, line_.data(), picture_w_);
                 line = line_.data();
             }
             if (shaded_[y]) {
@@ -139,12 +192,6 @@ void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int ou
         stream_row(wide_.data(), out + static_cast<std::size_t>(y) * out_pitch, width);
     }
     _mm_sfence();
-}
-
-void SharpScaler::scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
-                        std::uint32_t* out, int out_pitch) {
-    for (std::size_t i = 0; i < looked_up_.size(); ++i) looked_up_[i] = palette[index[i]];
-    scale(looked_up_.data(), out, out_pitch);
 }
 
 void SharpScaler::across(const std::uint32_t* line) {

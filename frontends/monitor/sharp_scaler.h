@@ -36,6 +36,10 @@ class SharpScaler {
         std::uint32_t weight;  // of `second`, in 256ths; 0: a plain copy of `first`
     };
     static std::vector<Tap> taps(int target, int enlarged, int picture);
+    void draw(std::uint32_t* out, int out_pitch);
+    // Source row `r` as XRGB: in the picture, or looked up from palette
+    // entries into a buffer kept while the next row needs it.
+    const std::uint32_t* source_row(int r);
     // One row at the picture's width scaled across into wide_.
     void across(const std::uint32_t* line);
 
@@ -43,10 +47,17 @@ class SharpScaler {
     int picture_w_, picture_h_;
     bool scanlines_;
     std::vector<Tap> columns_, rows_;
-    std::vector<bool> shaded_;              // target rows in a scanline gap
-    std::vector<std::uint32_t> line_;       // a mixed or shaded row, at the picture's width
-    std::vector<std::uint32_t> wide_;       // a target row, with room for 4-dot stores
-    std::vector<std::uint32_t> looked_up_;  // palette entries as XRGB
+    std::vector<bool> shaded_;         // target rows in a scanline gap
+    std::vector<std::uint32_t> line_;  // a mixed or shaded row, at the picture's width
+    std::vector<std::uint32_t> wide_;  // a target row, with room for 4-dot stores
+    // The picture being scaled: XRGB, else palette entries and their colours.
+    const std::uint32_t* picture_ = nullptr;
+    const std::uint8_t* index_ = nullptr;
+    const std::array<std::uint32_t, 256>* palette_ = nullptr;
+    // Looked-up rows by parity: a target row mixes at most two rows, and
+    // those are neighbours.
+    std::vector<std::uint32_t> looked_up_;  // two rows
+    std::array<int, 2> looked_up_row_{};
 };
 
 }  // namespace vga

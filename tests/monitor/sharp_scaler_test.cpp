@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ std::vector<std::uint32_t> scaled(const std::vector<std::uint32_t>& picture, int
 TEST(SharpScaler, WholeFactorsAreExactBlocksWithinTheirRows) {
     std::vector<std::uint32_t> picture(320 * 200);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
-    for (int k = 1; k <= 6; ++k) {
+    for (int k = 1; k <= 10; ++k) {
         SCOPED_TRACE(k);
         const int w = 320 * k, h = 200 * k, pitch = w + 5;
         const DisplayLayout layout = fit(w, h, 320, 200, Aspect::Square);
@@ -97,6 +98,32 @@ TEST(SharpScaler, ScanlinesDarkenOnlyTheGapRows) {
                 ASSERT_EQ(crt[y * w + x], gap_row[y] ? darker(dot) : dot) << x << "," << y;
             }
     }
+}
+
+// Palette entries come out as their colours would, in windows with and
+// without smoothing (mixed rows need two looked-up rows at once), larger
+// and smaller than the picture, and again for a later frame's palette on
+// the same scaler.
+TEST(SharpScaler, PaletteEntriesScaleAsTheirColoursDo) {
+    std::vector<std::uint8_t> index(320 * 200);
+    for (std::size_t i = 0; i < index.size(); ++i)
+        index[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    for (const auto& [w, h] : {std::pair{960, 720}, std::pair{1440, 1080}, std::pair{200, 150}})
+        for (const bool scanlines : {false, true}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (scanlines ? " crt" : ""));
+            const DisplayLayout layout = fit(w, h, 320, 200, Aspect::FourThree);
+            SharpScaler scaler(layout, 320, 200, scanlines);
+            for (std::uint32_t seed : {1u, 77u}) {
+                std::array<std::uint32_t, 256> palette;
+                for (int i = 0; i < 256; ++i) palette[i] = (i * 2654435761u * seed) & 0xFFFFFF;
+                std::vector<std::uint32_t> picture(index.size());
+                for (std::size_t i = 0; i < index.size(); ++i) picture[i] = palette[index[i]];
+                std::vector<std::uint32_t> out(static_cast<std::size_t>(layout.target.w) *
+                                               layout.target.h);
+                scaler.scale(index.data(), palette, out.data(), layout.target.w);
+                ASSERT_EQ(out, scaled(picture, 320, 200, w, h, scanlines)) << "seed " << seed;
+            }
+        }
 }
 
 }  // namespace

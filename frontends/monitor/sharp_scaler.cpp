@@ -142,16 +142,18 @@ SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture
 void SharpScaler::scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch) {
     picture_ = picture;
     index_ = nullptr;
-    draw(out, out_pitch);
+    draw(out, out_pitch, nullptr);
 }
 
-void SharpScaler::scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
-                        std::uint32_t* out, int out_pitch) {
+std::vector<RowSpan> SharpScaler::scale(const std::uint8_t* index,
+                                        const std::array<std::uint32_t, 256>& palette,
+                                        std::uint32_t* out, int out_pitch,
+                                        const std::vector<bool>* rows) {
     picture_ = nullptr;
     index_ = index;
     palette_ = &palette;
     looked_up_row_ = {-1, -1};
-    draw(out, out_pitch);
+    return draw(out, out_pitch, rows);
 }
 
 const std::uint32_t* SharpScaler::source_row(int r) {
@@ -170,11 +172,15 @@ const std::uint32_t* SharpScaler::source_row(int r) {
 // Row by row: a target row is its source row (or the mix of two) and its
 // shading at the picture's width, scaled across into wide_ and copied out;
 // a row like the one above it is another copy of wide_.
-void SharpScaler::draw(std::uint32_t* out, int out_pitch) {
+std::vector<RowSpan> SharpScaler::draw(std::uint32_t* out, int out_pitch,
+                                       const std::vector<bool>* rows) {
     const int width = layout_.target.w;
+    std::vector<RowSpan> drawn;
     for (int y = 0; y < layout_.target.h; ++y) {
         const Tap& t = rows_[y];
-        const bool as_above = y > 0 && t.first == rows_[y - 1].first &&
+        if (rows && !(*rows)[t.first] && !(*rows)[t.second]) continue;
+        const bool above_drawn = !drawn.empty() && drawn.back().top + drawn.back().count == y;
+        const bool as_above = above_drawn && t.first == rows_[y - 1].first &&
                               t.second == rows_[y - 1].second && t.weight == rows_[y - 1].weight &&
                               shaded_[y] == shaded_[y - 1];
         if (!as_above) {
@@ -190,8 +196,14 @@ void SharpScaler::draw(std::uint32_t* out, int out_pitch) {
             across(line);
         }
         stream_row(wide_.data(), out + static_cast<std::size_t>(y) * out_pitch, width);
+        if (above_drawn) {
+            ++drawn.back().count;
+        } else {
+            drawn.push_back({y, 1});
+        }
     }
     _mm_sfence();
+    return drawn;
 }
 
 void SharpScaler::across(const std::uint32_t* line) {

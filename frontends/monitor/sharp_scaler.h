@@ -14,6 +14,10 @@
 
 namespace vga {
 
+struct RowSpan {
+    int top, count;  // target rows, from the target's top
+};
+
 class SharpScaler {
   public:
     SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h, bool scanlines = false);
@@ -21,9 +25,12 @@ class SharpScaler {
     // `picture` is picture_w x picture_h XRGB; writes target.w x target.h
     // dots to `out`, rows `out_pitch` dots apart.
     void scale(const std::uint32_t* picture, std::uint32_t* out, int out_pitch);
-    // The same from palette entries, looked up on the way.
-    void scale(const std::uint8_t* index, const std::array<std::uint32_t, 256>& palette,
-               std::uint32_t* out, int out_pitch);
+    // The same from palette entries, looked up on the way; with `rows`
+    // (picture_h flags), only the target rows made from a flagged row.
+    // Returns the target rows written.
+    std::vector<RowSpan> scale(const std::uint8_t* index,
+                               const std::array<std::uint32_t, 256>& palette, std::uint32_t* out,
+                               int out_pitch, const std::vector<bool>* rows = nullptr);
 
     const DisplayLayout& layout() const { return layout_; }
     int picture_w() const { return picture_w_; }
@@ -36,7 +43,7 @@ class SharpScaler {
         std::uint32_t weight;  // of `second`, in 256ths; 0: a plain copy of `first`
     };
     static std::vector<Tap> taps(int target, int enlarged, int picture);
-    void draw(std::uint32_t* out, int out_pitch);
+    std::vector<RowSpan> draw(std::uint32_t* out, int out_pitch, const std::vector<bool>* rows);
     // Source row `r` as XRGB: in the picture, or looked up from palette
     // entries into a buffer kept while the next row needs it.
     const std::uint32_t* source_row(int r);

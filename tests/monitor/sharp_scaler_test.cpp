@@ -126,5 +126,46 @@ TEST(SharpScaler, PaletteEntriesScaleAsTheirColoursDo) {
         }
 }
 
+// Drawing only the target rows made from rows that changed brings the
+// previous frame's output to the new frame's exactly, and the spans it
+// returns hold every row that differs, but not every row.
+TEST(SharpScaler, ChangedRowsAloneBringAFrameUpToDate) {
+    std::array<std::uint32_t, 256> palette;
+    for (int i = 0; i < 256; ++i) palette[i] = (i * 2654435761u) & 0xFFFFFF;
+    std::vector<std::uint8_t> before(320 * 200);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        before[i] = static_cast<std::uint8_t>((i * 40503u) >> 7);
+    std::vector<std::uint8_t> after = before;
+    std::vector<bool> rows(200, false);
+    for (int y : {0, 57, 58, 120, 199}) {
+        rows[y] = true;
+        for (int x = 0; x < 320; ++x) after[y * 320 + x] ^= 0x5A;
+    }
+    for (const auto& [w, h] : {std::pair{960, 720}, std::pair{1440, 1080}, std::pair{200, 150}})
+        for (const bool scanlines : {false, true}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (scanlines ? " crt" : ""));
+            const DisplayLayout layout = fit(w, h, 320, 200, Aspect::FourThree);
+            const int tw = layout.target.w, th = layout.target.h;
+            SharpScaler scaler(layout, 320, 200, scanlines);
+            std::vector<std::uint32_t> old_frame(static_cast<std::size_t>(tw) * th);
+            std::vector<std::uint32_t> new_frame = old_frame;
+            scaler.scale(before.data(), palette, old_frame.data(), tw);
+            scaler.scale(after.data(), palette, new_frame.data(), tw);
+            std::vector<std::uint32_t> out = old_frame;
+            const std::vector<RowSpan> drawn =
+                scaler.scale(after.data(), palette, out.data(), tw, &rows);
+            ASSERT_EQ(out, new_frame);
+            std::vector<bool> in_span(th, false);
+            for (const RowSpan& span : drawn)
+                std::fill_n(in_span.begin() + span.top, span.count, true);
+            for (int y = 0; y < th; ++y) {
+                const bool differs =
+                    !std::equal(&old_frame[y * tw], &old_frame[y * tw] + tw, &new_frame[y * tw]);
+                EXPECT_TRUE(!differs || in_span[y]) << "row " << y;
+            }
+            EXPECT_LT(std::count(in_span.begin(), in_span.end(), true), th / 4);
+        }
+}
+
 }  // namespace
 }  // namespace vga

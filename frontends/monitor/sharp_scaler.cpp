@@ -47,39 +47,60 @@ void mix_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weigh
     for (; x < width; ++x) out[x] = mix(a[x], b ? b[x] : 0, weight);
 }
 
-// Dots (4k .. 4k + 3) of four pixels each shown `Factor` times.
-template <int Factor, int... K>
+// Dots (4k .. 4k + 3) of four pixels each shown `Factor` times; `Stream`:
+// with stores that bypass the cache, to 16-byte aligned `row`.
+template <int Factor, bool Stream, int... K>
 void store_blocks(Dots4 pixels, std::uint32_t* row, std::integer_sequence<int, K...>) {
     const Dots4 blocks[] = {__builtin_shufflevector(pixels, pixels, 4 * K / Factor,
                                                     (4 * K + 1) / Factor, (4 * K + 2) / Factor,
                                                     (4 * K + 3) / Factor)...};
-    std::memcpy(row, blocks, sizeof blocks);
+    if constexpr (Stream) {
+        (_mm_stream_si128(reinterpret_cast<__m128i*>(row + 4 * K),
+                          reinterpret_cast<__m128i>(blocks[K])),
+         ...);
+    } else {
+        std::memcpy(row, blocks, sizeof blocks);
+    }
 }
 
 // `count` pixels of `line`, each `Factor` times, into `row`: four pixels
 // become `Factor` whole 4-dot stores that do not overlap, so that the row
 // is read back at once when it is copied out.
-template <int Factor>
+template <int Factor, bool Stream>
 void replicate_by(const std::uint32_t* line, std::uint32_t* row, int count) {
     int x = 0;
     for (; x + 4 <= count; x += 4, row += 4 * Factor) {
         Dots4 pixels;
         std::memcpy(&pixels, line + x, sizeof pixels);
-        store_blocks<Factor>(pixels, row, std::make_integer_sequence<int, Factor>{});
+        store_blocks<Factor, Stream>(pixels, row, std::make_integer_sequence<int, Factor>{});
     }
     for (; x < count; ++x, row += Factor) std::fill_n(row, Factor, line[x]);
+}
+
+using Replicate = void (*)(const std::uint32_t*, std::uint32_t*, int);
+
+// The routine for a factor, with stores that stay in the cache or not;
+// null for factors above 8.
+template <bool Stream>
+Replicate replicate_for(int factor) {
+    static constexpr Replicate kByFactor[] = {nullptr,
+                                              replicate_by<1, Stream>,
+                                              replicate_by<2, Stream>,
+                                              replicate_by<3, Stream>,
+                                              replicate_by<4, Stream>,
+                                              replicate_by<5, Stream>,
+                                              replicate_by<6, Stream>,
+                                              replicate_by<7, Stream>,
+                                              replicate_by<8, Stream>};
+    return factor < static_cast<int>(std::size(kByFactor)) ? kByFactor[factor] : nullptr;
 }
 
 // `count` pixels of `line`, each `factor` times, into `row`, which has room
 // for 3 dots more: above the factors with a routine of their own, four dots
 // a store, the next pixel's stores overwriting any beyond `factor`.
 void replicate(const std::uint32_t* line, std::uint32_t* row, int count, int factor) {
-    using Replicate = void (*)(const std::uint32_t*, std::uint32_t*, int);
-    static constexpr Replicate kByFactor[] = {nullptr,         replicate_by<1>, replicate_by<2>,
-                                              replicate_by<3>, replicate_by<4>, replicate_by<5>,
-                                              replicate_by<6>, replicate_by<7>, replicate_by<8>};
-    if (factor < static_cast<int>(std::size(kByFactor))) {
-        kByFactor[factor](line, row, count);
+    if (const Replicate by_factor = replicate_for<false>(factor)) {
+        by_factor(line, row, count);
         return;
     }
     for (int x = 0; x < count; ++x, row += factor) {
@@ -133,6 +154,8 @@ SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture
       line_(picture_w),
       wide_(layout.target.w + 4),
       looked_up_(2 * static_cast<std::size_t>(picture_w)) {
+    if (layout.target.w == layout.nearest_w)
+        widen_out_ = replicate_for<true>(layout.target.w / picture_w);
     if (!scanlines) return;
     for (const ScanlineGap& gap : scanline_gaps(layout.target, picture_h)) {
         std::fill_n(shaded_.begin() + gap.top, gap.height, true);
@@ -170,12 +193,16 @@ const std::uint32_t* SharpScaler::source_row(int r) {
 }
 
 // Row by row: a target row is its source row (or the mix of two) and its
-// shading at the picture's width, scaled across into wide_ and copied out;
-// a row like the one above it is another copy of wide_.
+// shading at the picture's width, scaled across and streamed out, straight
+// from that width where whole factors and aligned rows allow, else from
+// wide_; a row like the one above it is another copy.
 std::vector<RowSpan> SharpScaler::draw(std::uint32_t* out, int out_pitch,
                                        const std::vector<bool>* rows) {
     const int width = layout_.target.w;
+    const bool aligned = reinterpret_cast<std::uintptr_t>(out) % 16 == 0 && out_pitch % 4 == 0;
+    const Replicate widen_out = aligned ? widen_out_ : nullptr;
     std::vector<RowSpan> drawn;
+    const std::uint32_t* line = nullptr;
     for (int y = 0; y < layout_.target.h; ++y) {
         const Tap& t = rows_[y];
         if (rows && !(*rows)[t.first] && !(*rows)[t.second]) continue;
@@ -184,7 +211,7 @@ std::vector<RowSpan> SharpScaler::draw(std::uint32_t* out, int out_pitch,
                               t.second == rows_[y - 1].second && t.weight == rows_[y - 1].weight &&
                               shaded_[y] == shaded_[y - 1];
         if (!as_above) {
-            const std::uint32_t* line = source_row(t.first);
+            line = source_row(t.first);
             if (t.weight != 0) {
                 mix_row(line, source_row(t.second), t.weight, line_.data(), picture_w_);
                 line = line_.data();
@@ -193,9 +220,14 @@ std::vector<RowSpan> SharpScaler::draw(std::uint32_t* out, int out_pitch,
                 mix_row(line, nullptr, kScanlineShade, line_.data(), picture_w_);
                 line = line_.data();
             }
-            across(line);
+            if (!widen_out) across(line);
         }
-        stream_row(wide_.data(), out + static_cast<std::size_t>(y) * out_pitch, width);
+        std::uint32_t* to = out + static_cast<std::size_t>(y) * out_pitch;
+        if (widen_out) {
+            widen_out(line, to, picture_w_);
+        } else {
+            stream_row(wide_.data(), to, width);
+        }
         if (above_drawn) {
             ++drawn.back().count;
         } else {

@@ -57,6 +57,9 @@ class SharpScaler {
     std::vector<bool> shaded_;         // target rows in a scanline gap
     std::vector<std::uint32_t> line_;  // a mixed or shaded row, at the picture's width
     std::vector<std::uint32_t> wide_;  // a target row, with room for 4-dot stores
+    // Whole factors up to 8: widens a row at the picture's width straight
+    // into 16-byte aligned output.
+    void (*widen_out_)(const std::uint32_t*, std::uint32_t*, int) = nullptr;
     // The picture being scaled: XRGB, else palette entries and their colours.
     const std::uint32_t* picture_ = nullptr;
     const std::uint8_t* index_ = nullptr;

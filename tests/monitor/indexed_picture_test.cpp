@@ -52,7 +52,9 @@ TEST(IndexedPicture, FlagsTheRowsThatLookDifferentFromTheFrameBefore) {
              f.pixels[kPixelBytes - 1] ^= 1;
          },
          {0, 199}},
-        {"a row painted over", [](Frame& f) { std::fill_n(&f.pixels[3 * kWidth], kWidth, 0); }, {3}},
+        {"a row painted over",
+         [](Frame& f) { std::fill_n(&f.pixels[3 * kWidth], kWidth, 0); },
+         {3}},
         {"a colour two rows show", [](Frame& f) { f.dac[3 * 20 + 2] = 9; }, {10, 110}},
         {"a colour no row shows", [](Frame& f) { f.dac[3 * 230 + 2] = 9; }, {}},
         {"the top bits of a DAC byte", [](Frame& f) { f.dac[3 * 21] |= 0xC0; }, {}},

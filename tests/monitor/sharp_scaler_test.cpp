@@ -22,25 +22,27 @@ std::vector<std::uint32_t> scaled(const std::vector<std::uint32_t>& picture, int
 }
 
 // Every whole factor from 1 up: exact blocks, and nothing written beyond a
-// row into what lies right of the target.
+// row into what lies right of the target, in rows 16-byte aligned (widened
+// straight into the output) and not.
 TEST(SharpScaler, WholeFactorsAreExactBlocksWithinTheirRows) {
     std::vector<std::uint32_t> picture(320 * 200);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
-    for (int k = 1; k <= 10; ++k) {
-        SCOPED_TRACE(k);
-        const int w = 320 * k, h = 200 * k, pitch = w + 5;
-        const DisplayLayout layout = fit(w, h, 320, 200, Aspect::Square);
-        ASSERT_TRUE(layout.exact());
-        SharpScaler scaler(layout, 320, 200);
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0xABCDEF);
-        scaler.scale(picture.data(), out.data(), pitch);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x)
-                ASSERT_EQ(out[y * pitch + x], picture[(y / k) * 320 + x / k]) << x << "," << y;
-            for (int x = w; x < pitch; ++x)
-                ASSERT_EQ(out[y * pitch + x], 0xABCDEFu) << x << "," << y;
+    for (int k = 1; k <= 10; ++k)
+        for (int margin : {4, 5}) {
+            SCOPED_TRACE(std::to_string(k) + "x, " + std::to_string(margin) + " dots right");
+            const int w = 320 * k, h = 200 * k, pitch = w + margin;
+            const DisplayLayout layout = fit(w, h, 320, 200, Aspect::Square);
+            ASSERT_TRUE(layout.exact());
+            SharpScaler scaler(layout, 320, 200);
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0xABCDEF);
+            scaler.scale(picture.data(), out.data(), pitch);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(out[y * pitch + x], picture[(y / k) * 320 + x / k]) << x << "," << y;
+                for (int x = w; x < pitch; ++x)
+                    ASSERT_EQ(out[y * pitch + x], 0xABCDEFu) << x << "," << y;
+            }
         }
-    }
 }
 
 TEST(SharpScaler, OnlyTheFractionIsSmoothedAndOnlyBetweenNeighbours) {

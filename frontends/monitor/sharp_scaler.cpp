@@ -18,33 +18,43 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     return (red_blue & 0xFF00FF) | (green & 0x00FF00);
 }
 
-// Four dots' bytes at a time, widened to 16 bits: the same sums as mix()
-// byte by byte, for whole rows.
-typedef std::uint8_t Bytes __attribute__((vector_size(16)));
-typedef std::uint16_t Wide __attribute__((vector_size(32)));
 typedef std::uint32_t Dots4 __attribute__((vector_size(16)));
 
-Bytes mix4(Bytes a, Bytes b, std::uint16_t keep, std::uint16_t weight) {
-    const Wide sum =
-        __builtin_convertvector(a, Wide) * keep + __builtin_convertvector(b, Wide) * weight;
-    return __builtin_convertvector(sum >> 8, Bytes);
+// Four dots' bytes at a time, widened to 16 bits: the same sums as mix()
+// byte by byte.  The sums stay below 256 << 8, so packing loses nothing.
+__m128i mix4(__m128i a, __m128i b, __m128i keep, __m128i weight) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keep),
+                                      _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight));
+    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keep),
+                                       _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight));
+    return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
 }
 
 // out = a mixed with b (weight in 256ths of b), `width` dots; b may be
 // null for black.  The rows' dots are XRGB with X = 0, which stays 0.
-void mix_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
-             std::uint32_t* out, int width) {
-    const auto keep = static_cast<std::uint16_t>(256 - weight);
-    const auto w = static_cast<std::uint16_t>(weight);
+template <bool Black>
+void mix_row_with(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+                  std::uint32_t* out, int width) {
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
     int x = 0;
     for (; x + 4 <= width; x += 4) {
-        Bytes va, vb{};
-        std::memcpy(&va, a + x, sizeof va);
-        if (b) std::memcpy(&vb, b + x, sizeof vb);
-        const Bytes mixed = mix4(va, vb, keep, w);
-        std::memcpy(out + x, &mixed, sizeof mixed);
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb =
+            Black ? _mm_setzero_si128() : _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), mix4(va, vb, keep, w));
     }
-    for (; x < width; ++x) out[x] = mix(a[x], b ? b[x] : 0, weight);
+    for (; x < width; ++x) out[x] = mix(a[x], Black ? 0 : b[x], weight);
+}
+
+void mix_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+             std::uint32_t* out, int width) {
+    if (b) {
+        mix_row_with<false>(a, b, weight, out, width);
+    } else {
+        mix_row_with<true>(a, nullptr, weight, out, width);
+    }
 }
 
 // Dots (4k .. 4k + 3) of four pixels each shown `Factor` times; `Stream`:

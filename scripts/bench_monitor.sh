@@ -4,8 +4,8 @@
 # every other retrace) and the 700-retrace fade (getpic 350 0 350, every
 # frame a new picture), each plain and with --crt, run with
 # `vga run --window --clock paced`.  Reports wall time, the CPU share of
-# the program (vga run and getpic together) and of the monitor, and the
-# frames the monitor presented and drew.
+# the program (vga run and getpic together), of the monitor and of the X
+# server that shows its window, and the frames the monitor presented and drew.
 # Usage: scripts/bench_monitor.sh [BUILD_DIR]   (SDL_RENDER_DRIVER picks a renderer)
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -20,6 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 "$bin/make-demo-picture" "$tmp/p.img"
+"$bin/vga" reset --adapter "$tmp/adapter"  # the monitor shows only an adapter that is there
 
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp 2> /dev/null &
@@ -39,24 +40,26 @@ show() {
   monitor_pid=$!
   sleep 1  # the window maps and shows the adapter
 
-  local monitor_before start end program monitor_after retraces
+  local monitor_before x_before start end program monitor_after x_after retraces
   monitor_before=$(cpu_of "$monitor_pid")
+  x_before=$(cpu_of "$xvfb_pid")
   start=$(date +%s.%N)
   # shellcheck disable=SC2086
   program=$( { TIMEFORMAT="%U %S"; time "$bin/vga" run --adapter "$tmp/adapter" --window --clock paced \
     -- "$bin/getpic" "$tmp/p.img" $times 0 > /dev/null; } 2>&1 | tail -1)
   end=$(date +%s.%N)
   monitor_after=$(cpu_of "$monitor_pid")
+  x_after=$(cpu_of "$xvfb_pid")
   kill -TERM "$monitor_pid"
   wait "$monitor_pid" || true
   monitor_pid=
   retraces=$(awk '{ print $1 + $2 + $3 }' <<< "$times")
 
   awk -v label="getpic $times 0 ${*:-(default)}" -v n="$retraces" -v s="$start" -v e="$end" \
-      -v t="$program" -v mb="$monitor_before" -v ma="$monitor_after" 'BEGIN {
+      -v t="$program" -v mb="$monitor_before" -v ma="$monitor_after" -v xb="$x_before" -v xa="$x_after" 'BEGIN {
     split(t, c, " "); wall = e - s; program = c[1] + c[2]; monitor = ma - mb;
-    printf "%-26s %4d retraces: wall %.3f s (ideal %.3f)  program %.1f%% of a core  monitor %.3f s cpu, %.1f%% of a core\n",
-           label, n, wall, n / 70.086, program / wall * 100, monitor, monitor / wall * 100 }'
+    printf "%-26s %4d retraces: wall %.3f s (ideal %.3f)  program %.1f%% of a core  monitor %.3f s cpu, %.1f%% of a core  X server %.1f%%\n",
+           label, n, wall, n / 70.086, program / wall * 100, monitor, monitor / wall * 100, (xa - xb) / wall * 100 }'
   sed 's/^vga monitor: /    monitor: /' "$tmp/monitor.log"
 }
 

@@ -64,23 +64,23 @@ class Monitor {
                          adapter_.path().c_str());
         Frame first = snapshot(adapter_.state());
         last_number_ = first.number;
-        present(std::move(first));
+        present(first);
         while (running_) {
             SDL_Event event;
             while (running_ && SDL_PollEvent(&event)) handle(event);
             if (!running_ || adapter_gone()) break;
             if (adapter_.lock_held(Role::Driver)) {
-                if (auto frame = reader_.next(kFrameWait)) present_in_turn(std::move(*frame));
+                if (auto frame = reader_.next(kFrameWait)) present_in_turn(*frame);
             } else {
                 // The program ended: show the frames it left, then the
                 // display as it stands, which may have changed after the
                 // last retrace.
                 if (auto frame = reader_.next(milliseconds(0))) {
-                    present_in_turn(std::move(*frame));
+                    present_in_turn(*frame);
                     continue;
                 }
                 Frame now = snapshot(adapter_.state());
-                if (!(now == shown_)) present(std::move(now));
+                if (!(now == shown_)) present(now);
                 shown_.number = now.number;
                 update_title(true);
                 if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) handle(event);
@@ -110,19 +110,19 @@ class Monitor {
     // slow present is caught up without a loss.  Further behind (a display
     // slower than 70 Hz), the monitor skips to the newest, so that the
     // losses are spread evenly and the picture never lags.
-    void present_in_turn(Frame frame) {
+    void present_in_turn(Frame& frame) {
         if (frame_count(adapter_.state()) > frame.number + 1)
-            while (auto newer = reader_.next(milliseconds(0))) frame = std::move(*newer);
+            while (auto newer = reader_.next(milliseconds(0))) frame = *newer;
         if (frame.number > last_number_ + 1) skipped_ += frame.number - last_number_ - 1;
         last_number_ = frame.number;
         ++presented_;
-        present(std::move(frame));
+        present(frame);
     }
 
     // A frame that looks like the one on screen needs no drawing.
-    void present(Frame frame) {
+    void present(const Frame& frame) {
         const bool same = frame == shown_ && drawn_;
-        shown_ = std::move(frame);
+        shown_ = frame;
         if (!same) {
             window_.show(shown_);
             ++drawn_count_;

@@ -135,19 +135,17 @@ void MonitorWindow::toggle_fullscreen() {
     redraw();
 }
 
-// Graphics frames drawn on the surface stay palette entries until the
-// scaler looks them up; everything else becomes XRGB first.
+// Graphics frames drawn on the surface stay pixel values until the scaler
+// looks them up, and only their rows that changed are drawn again;
+// everything else becomes XRGB first.
 void MonitorWindow::show(const Frame& frame) {
     if (!direct_ || frame.mode != kModeGraphics) {
         indexed_.reset();
         show_picture(screen_picture(frame));
         return;
     }
-    const IndexedImage& image = indexed_.emplace(render(frame));
-    for (int i = 0; i < 256; ++i) {
-        palette_[i] = std::uint32_t{image.rgb[3 * i]} << 16 |
-                      std::uint32_t{image.rgb[3 * i + 1]} << 8 | image.rgb[3 * i + 2];
-    }
+    if (!indexed_) indexed_.emplace();
+    indexed_->update(frame);
     show_picture(ScreenPicture{kWidth, kHeight, {}});
 }
 
@@ -226,8 +224,9 @@ SDL_Texture* MonitorWindow::cpu_scaled(const DisplayLayout& layout) {
 }
 
 // One pass of the scaler into the window's surface, scanlines included,
-// and only the picture's rectangle sent to the display; the black around
-// it only when the surface or the layout is new, or `whole`.
+// and only the rows drawn sent to the display: of a graphics frame those
+// that changed, unless the surface or the layout is new, or `whole`, when
+// everything is drawn, the black around the picture too.
 void MonitorWindow::draw_on_surface(bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
     if (!surface || !xrgb_dots(*surface)) sdl_failure("cannot draw in the window");
@@ -242,15 +241,22 @@ void MonitorWindow::draw_on_surface(bool whole) {
     auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
                    static_cast<std::ptrdiff_t>(t.y) * surface->pitch + t.x * 4;
     auto* dots = reinterpret_cast<std::uint32_t*>(origin);
+    std::vector<RowSpan> drawn{{0, t.h}};
     if (indexed_) {
-        scaler.scale(indexed_->index.data(), palette_, dots, surface->pitch / 4);
+        drawn = scaler.scale(indexed_->pixels(), indexed_->palette(), dots, surface->pitch / 4,
+                             whole ? nullptr : &indexed_->changed_rows());
     } else {
         scaler.scale(shown_.xrgb.data(), dots, surface->pitch / 4);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect sent =
-        whole ? SDL_Rect{0, 0, surface->w, surface->h} : SDL_Rect{t.x, t.y, t.w, t.h};
-    if (SDL_UpdateWindowSurfaceRects(window_.get(), &sent, 1) != 0)
+    std::vector<SDL_Rect> sent;
+    if (whole) {
+        sent.push_back({0, 0, surface->w, surface->h});
+    } else {
+        for (const RowSpan& rows : drawn) sent.push_back({t.x, t.y + rows.top, t.w, rows.count});
+    }
+    if (!sent.empty() && SDL_UpdateWindowSurfaceRects(window_.get(), sent.data(),
+                                                      static_cast<int>(sent.size())) != 0)
         sdl_failure("cannot show the screen");
     drawn_surface_ = surface;
     drawn_target_ = layout.target;

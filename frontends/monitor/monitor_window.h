@@ -6,13 +6,13 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "display_layout.h"
+#include "indexed_picture.h"
 #include "screen_picture.h"
 #include "sharp_scaler.h"
 
@@ -69,8 +69,8 @@ class MonitorWindow {
     std::optional<SharpScaler> scaler_;
     Texture scaled_;
     bool direct_ = false;
-    std::optional<IndexedImage> indexed_;  // direct_: the graphics frame shown
-    std::array<std::uint32_t, 256> palette_{};
+    // direct_: the graphics frames shown since the last other picture.
+    std::optional<IndexedPicture> indexed_;
     const SDL_Surface* drawn_surface_ = nullptr;  // where the black around the picture stands
     Rect drawn_target_;
 };

@@ -3,6 +3,7 @@
 // pixel a whole block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -114,8 +115,18 @@ TEST_F(MonitorWindowTest, ShowsThePictureAtFourByThreeAndItsLaterChanges) {
                   "");
         EXPECT_TRUE(adapter.lock_held(Role::Monitor));
 
-        // With no program attached, a change shows without any retrace.
-        const Frame changed = testing::pattern_frame(30);
+        // With no program attached, a change shows without any retrace;
+        // here a new picture seen through a pel mask.
+        Frame changed = testing::pattern_frame(30);
+        changed.pel_mask = 0x3C;
+        show_on_adapter(adapter, changed);
+        EXPECT_EQ(wait_for_picture(x.display(), 1600, 1200, render(changed), c.block_w, c.block_h,
+                                   0, c.top),
+                  "");
+        // A change to one row and to one colour, which the window surface
+        // draws and sends alone.
+        std::fill_n(&changed.pixels[150 * kWidth], kWidth, 4);
+        changed.dac[3 * 8] ^= 0x15;
         show_on_adapter(adapter, changed);
         EXPECT_EQ(wait_for_picture(x.display(), 1600, 1200, render(changed), c.block_w, c.block_h,
                                    0, c.top),

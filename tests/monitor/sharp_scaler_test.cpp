@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,25 +22,27 @@ std::vector<std::uint32_t> scaled(const std::vector<std::uint32_t>& picture, int
 }
 
 // Every whole factor from 1 up: exact blocks, and nothing written beyond a
-// row into what lies right of the target.
+// row into what lies right of the target, in rows 16-byte aligned (widened
+// straight into the output) and not.
 TEST(SharpScaler, WholeFactorsAreExactBlocksWithinTheirRows) {
     std::vector<std::uint32_t> picture(320 * 200);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = (i * 2654435761u) & 0xFFFFFF;
-    for (int k = 1; k <= 6; ++k) {
-        SCOPED_TRACE(k);
-        const int w = 320 * k, h = 200 * k, pitch = w + 5;
-        const DisplayLayout layout = fit(w, h, 320, 200, Aspect::Square);
-        ASSERT_TRUE(layout.exact());
-        SharpScaler scaler(layout, 320, 200);
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0xABCDEF);
-        scaler.scale(picture.data(), out.data(), pitch);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x)
-                ASSERT_EQ(out[y * pitch + x], picture[(y / k) * 320 + x / k]) << x << "," << y;
-            for (int x = w; x < pitch; ++x)
-                ASSERT_EQ(out[y * pitch + x], 0xABCDEFu) << x << "," << y;
+    for (int k = 1; k <= 10; ++k)
+        for (int margin : {4, 5}) {
+            SCOPED_TRACE(std::to_string(k) + "x, " + std::to_string(margin) + " dots right");
+            const int w = 320 * k, h = 200 * k, pitch = w + margin;
+            const DisplayLayout layout = fit(w, h, 320, 200, Aspect::Square);
+            ASSERT_TRUE(layout.exact());
+            SharpScaler scaler(layout, 320, 200);
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * h, 0xABCDEF);
+            scaler.scale(picture.data(), out.data(), pitch);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(out[y * pitch + x], picture[(y / k) * 320 + x / k]) << x << "," << y;
+                for (int x = w; x < pitch; ++x)
+                    ASSERT_EQ(out[y * pitch + x], 0xABCDEFu) << x << "," << y;
+            }
         }
-    }
 }
 
 TEST(SharpScaler, OnlyTheFractionIsSmoothedAndOnlyBetweenNeighbours) {
@@ -97,6 +100,73 @@ TEST(SharpScaler, ScanlinesDarkenOnlyTheGapRows) {
                 ASSERT_EQ(crt[y * w + x], gap_row[y] ? darker(dot) : dot) << x << "," << y;
             }
     }
+}
+
+// Palette entries come out as their colours would, in windows with and
+// without smoothing (mixed rows need two looked-up rows at once), larger
+// and smaller than the picture, and again for a later frame's palette on
+// the same scaler.
+TEST(SharpScaler, PaletteEntriesScaleAsTheirColoursDo) {
+    std::vector<std::uint8_t> index(320 * 200);
+    for (std::size_t i = 0; i < index.size(); ++i)
+        index[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    for (const auto& [w, h] : {std::pair{960, 720}, std::pair{1440, 1080}, std::pair{200, 150}})
+        for (const bool scanlines : {false, true}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (scanlines ? " crt" : ""));
+            const DisplayLayout layout = fit(w, h, 320, 200, Aspect::FourThree);
+            SharpScaler scaler(layout, 320, 200, scanlines);
+            for (std::uint32_t seed : {1u, 77u}) {
+                std::array<std::uint32_t, 256> palette;
+                for (int i = 0; i < 256; ++i) palette[i] = (i * 2654435761u * seed) & 0xFFFFFF;
+                std::vector<std::uint32_t> picture(index.size());
+                for (std::size_t i = 0; i < index.size(); ++i) picture[i] = palette[index[i]];
+                std::vector<std::uint32_t> out(static_cast<std::size_t>(layout.target.w) *
+                                               layout.target.h);
+                scaler.scale(index.data(), palette, out.data(), layout.target.w);
+                ASSERT_EQ(out, scaled(picture, 320, 200, w, h, scanlines)) << "seed " << seed;
+            }
+        }
+}
+
+// Drawing only the target rows made from rows that changed brings the
+// previous frame's output to the new frame's exactly, and the spans it
+// returns hold every row that differs, but not every row.
+TEST(SharpScaler, ChangedRowsAloneBringAFrameUpToDate) {
+    std::array<std::uint32_t, 256> palette;
+    for (int i = 0; i < 256; ++i) palette[i] = (i * 2654435761u) & 0xFFFFFF;
+    std::vector<std::uint8_t> before(320 * 200);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        before[i] = static_cast<std::uint8_t>((i * 40503u) >> 7);
+    std::vector<std::uint8_t> after = before;
+    std::vector<bool> rows(200, false);
+    for (int y : {0, 57, 58, 120, 199}) {
+        rows[y] = true;
+        for (int x = 0; x < 320; ++x) after[y * 320 + x] ^= 0x5A;
+    }
+    for (const auto& [w, h] : {std::pair{960, 720}, std::pair{1440, 1080}, std::pair{200, 150}})
+        for (const bool scanlines : {false, true}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (scanlines ? " crt" : ""));
+            const DisplayLayout layout = fit(w, h, 320, 200, Aspect::FourThree);
+            const int tw = layout.target.w, th = layout.target.h;
+            SharpScaler scaler(layout, 320, 200, scanlines);
+            std::vector<std::uint32_t> old_frame(static_cast<std::size_t>(tw) * th);
+            std::vector<std::uint32_t> new_frame = old_frame;
+            scaler.scale(before.data(), palette, old_frame.data(), tw);
+            scaler.scale(after.data(), palette, new_frame.data(), tw);
+            std::vector<std::uint32_t> out = old_frame;
+            const std::vector<RowSpan> drawn =
+                scaler.scale(after.data(), palette, out.data(), tw, &rows);
+            ASSERT_EQ(out, new_frame);
+            std::vector<bool> in_span(th, false);
+            for (const RowSpan& span : drawn)
+                std::fill_n(in_span.begin() + span.top, span.count, true);
+            for (int y = 0; y < th; ++y) {
+                const bool differs =
+                    !std::equal(&old_frame[y * tw], &old_frame[y * tw] + tw, &new_frame[y * tw]);
+                EXPECT_TRUE(!differs || in_span[y]) << "row " << y;
+            }
+            EXPECT_LT(std::count(in_span.begin(), in_span.end(), true), th / 4);
+        }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace fire_lanes {
 
 inline constexpr int kRow = 320;
 inline constexpr int kTargets = 204 * kRow + 1;  // -1 up to the last cell of row 203
+inline constexpr int kCells = 206 * kRow;        // b[kCells] is the edge cell after them
 // Targets run from the guess before a block: with two, blocks of noisy
 // pictures often need a second round; with four, the run-in costs more
 // than the rounds it saves.
@@ -144,7 +145,7 @@ inline int plain_targets(std::uint8_t* b, int from, int to, int y) {
 
 // The whole step over FireBuf-like `b`: target -1, the few before the
 // first whose block stores are aligned to the vector, the vector targets
-// (a block reads up to 641 + kBlock cells past its first), then the rest.
+// (the block ending at `last` reads up to b[last + 641]), then the rest.
 template <typename Isa>
 inline void fire_step(std::uint8_t* b) {
     using L = Lanes<Isa>;
@@ -153,7 +154,7 @@ inline void fire_step(std::uint8_t* b) {
     b[-1] = static_cast<std::uint8_t>(y);
     const int first =
         static_cast<int>(-reinterpret_cast<std::uintptr_t>(b) % sizeof(typename L::Vec));
-    const int last = first + (kTargets - 1 - 642 - first) / L::kBlock * L::kBlock;
+    const int last = first + (kCells - 641 - first) / L::kBlock * L::kBlock;
     y = plain_targets(b, 0, first, y);
     y = L::step(b, first, last, static_cast<std::uint16_t>(y));
     plain_targets(b, last, kTargets - 1, y);

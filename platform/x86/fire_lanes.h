@@ -24,10 +24,6 @@ namespace fire_lanes {
 inline constexpr int kRow = 320;
 inline constexpr int kTargets = 204 * kRow + 1;  // -1 up to the last cell of row 203
 inline constexpr int kCells = 206 * kRow;        // b[kCells] is the edge cell after them
-// Targets run from the guess before a block: with two, blocks of noisy
-// pictures often need a second round; with four, the run-in costs more
-// than the rounds it saves.
-inline constexpr int kRunIn = 3;
 
 // Lane i of the result is lane i-k of `v`, the lanes before lane k being
 // the last k of `before`.
@@ -91,29 +87,25 @@ struct Lanes {
                     (load(a + 642) & 0xff)};
     }
 
-    // The chain through the k targets before each even target of the
-    // block: `y` is the guess for the target before those, e and o the
-    // block's sums and pe and po the block before's.
-    template <int k>
-    static Vec run_in(Vec y, Vec pe, Vec e, Vec po, Vec o) {
-        if constexpr (k == 0) {
-            return y;
-        } else if constexpr (k % 2 == 0) {
-            return run_in<k - 1>(advance(y, shift_in<k / 2>(pe, e)), pe, e, po, o);
-        } else {
-            return run_in<k - 1>(advance(y, shift_in<(k + 1) / 2>(po, o)), pe, e, po, o);
-        }
+    // Each lane's run-in: the chain through the target before its even one
+    // (from a guess by that target's sum), the even one and the odd one.  Lane
+    // i-1's run-in ends at the left neighbour of lane i's even target, so
+    // the run-ins shifted one lane on are the guessed left neighbours.
+    static Vec run_in(Vec po, Vec e, Vec o) {
+        const Vec before = shift_in<1>(po, o);
+        return advance(advance(advance(guess(before), before), e), o);
     }
 
     // The targets first to last-1 of the buffer `b`, whole blocks; `left`
     // is y[first-1].  Returns y[last-1].
     static std::uint16_t step(std::uint8_t* b, int first, int last, std::uint16_t left) {
         Vec truth = splat(left);  // its last lane is the target before the block
-        Vec pe{}, po{};           // the sums of the block before (none: they only seed guesses)
+        Vec po{}, prun{};  // the block before's odd sums and run-ins (none: they only seed guesses)
         for (int t = first; t < last; t += kBlock) {
             const auto [e, o] = sums(b + t);
-            // The left neighbours of the even targets, as the run-in has them.
-            Vec left = run_in<kRunIn>(guess(shift_in<(kRunIn + 1) / 2>(pe, e)), pe, e, po, o);
+            const Vec run = run_in(po, e, o);
+            // The left neighbours of the even targets, as the run-ins have them.
+            Vec left = shift_in<1>(prun, run);
             Vec ye = advance(left, e), yo = advance(ye, o);
             for (;;) {
                 const Vec true_left = shift_in<1>(truth, yo);
@@ -125,8 +117,8 @@ struct Lanes {
             const Vec bytes = ye | yo << 8;
             std::memcpy(b + t, &bytes, sizeof bytes);
             truth = yo;
-            pe = e;
             po = o;
+            prun = run;
         }
         return truth[N - 1];
     }

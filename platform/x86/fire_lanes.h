@@ -38,7 +38,8 @@ inline Vec shuffle_in(Vec before, Vec v) {
 
 // Isa gives the vector type (N lanes of std::uint16_t) and the operations
 // plain vector arithmetic does not compile well everywhere: `less8` (x - 8,
-// at least 0), `same` (every lane equal), `pair_sum` (low byte plus high
+// at least 0), `equal_lanes` (a mask of kMaskBits bits a lane, lane 0
+// lowest, set where the lanes are equal), `pair_sum` (low byte plus high
 // byte of each lane), and where the generic shuffle is slow, `shift_in<k>`
 // (as shuffle_in).
 template <typename Isa>
@@ -55,6 +56,11 @@ struct Lanes {
         }
     }
     static constexpr int kBlock = 2 * N;  // targets a block holds
+
+    // Isa::equal_lanes sets kMaskBits bits for each lane where a and b agree.
+    using Mask = std::uint64_t;
+    static constexpr Mask kAll = (Mask{1} << (N * Isa::kMaskBits)) - 1;
+    static constexpr Mask kAllButLast = kAll >> Isa::kMaskBits;
 
     static Vec load(const void* at) {
         Vec v;
@@ -101,19 +107,28 @@ struct Lanes {
     static std::uint16_t step(std::uint8_t* b, int first, int last, std::uint16_t left) {
         Vec truth = splat(left);  // its last lane is the target before the block
         Vec po{}, prun{};  // the block before's odd sums and run-ins (none: they only seed guesses)
+        Mask last_agreed = 0;  // the block before's last lane, where its run-in was right
         for (int t = first; t < last; t += kBlock) {
             const auto [e, o] = sums(b + t);
             const Vec run = run_in(po, e, o);
             // The left neighbours of the even targets, as the run-ins have them.
             Vec left = shift_in<1>(prun, run);
             Vec ye = advance(left, e), yo = advance(ye, o);
-            for (;;) {
-                const Vec true_left = shift_in<1>(truth, yo);
-                if (Isa::same(true_left, left)) break;
-                left = true_left;
-                ye = advance(left, e);
-                yo = advance(ye, o);
+            // Lane i's left neighbour was right where lane i-1's run-in
+            // ends on its odd target, and lane 0's where the block before's
+            // last lane did: no shuffle unless a lane is wrong.
+            Mask agree = Isa::equal_lanes(run, yo);
+            if (((agree & kAllButLast) | last_agreed) != kAll) {
+                for (Vec true_left = shift_in<1>(truth, yo);
+                     Isa::equal_lanes(true_left, left) != kAll;
+                     true_left = shift_in<1>(truth, yo)) {
+                    left = true_left;
+                    ye = advance(left, e);
+                    yo = advance(ye, o);
+                }
+                agree = Isa::equal_lanes(run, yo);
             }
+            last_agreed = agree & ~kAllButLast;
             const Vec bytes = ye | yo << 8;
             std::memcpy(b + t, &bytes, sizeof bytes);
             truth = yo;

@@ -23,10 +23,7 @@ namespace fire_lanes {
 
 inline constexpr int kRow = 320;
 inline constexpr int kTargets = 204 * kRow + 1;  // -1 up to the last cell of row 203
-// Targets run from the guess before a block: with two, blocks of noisy
-// pictures often need a second round; with four, the run-in costs more
-// than the rounds it saves.
-inline constexpr int kRunIn = 3;
+inline constexpr int kCells = 206 * kRow;        // b[kCells] is the edge cell after them
 
 // Lane i of the result is lane i-k of `v`, the lanes before lane k being
 // the last k of `before`.
@@ -41,7 +38,8 @@ inline Vec shuffle_in(Vec before, Vec v) {
 
 // Isa gives the vector type (N lanes of std::uint16_t) and the operations
 // plain vector arithmetic does not compile well everywhere: `less8` (x - 8,
-// at least 0), `same` (every lane equal), `pair_sum` (low byte plus high
+// at least 0), `equal_lanes` (a mask of kMaskBits bits a lane, lane 0
+// lowest, set where the lanes are equal), `pair_sum` (low byte plus high
 // byte of each lane), and where the generic shuffle is slow, `shift_in<k>`
 // (as shuffle_in).
 template <typename Isa>
@@ -58,6 +56,11 @@ struct Lanes {
         }
     }
     static constexpr int kBlock = 2 * N;  // targets a block holds
+
+    // Isa::equal_lanes sets kMaskBits bits for each lane where a and b agree.
+    using Mask = std::uint64_t;
+    static constexpr Mask kAll = (Mask{1} << (N * Isa::kMaskBits)) - 1;
+    static constexpr Mask kAllButLast = kAll >> Isa::kMaskBits;
 
     static Vec load(const void* at) {
         Vec v;
@@ -90,42 +93,47 @@ struct Lanes {
                     (load(a + 642) & 0xff)};
     }
 
-    // The chain through the k targets before each even target of the
-    // block: `y` is the guess for the target before those, e and o the
-    // block's sums and pe and po the block before's.
-    template <int k>
-    static Vec run_in(Vec y, Vec pe, Vec e, Vec po, Vec o) {
-        if constexpr (k == 0) {
-            return y;
-        } else if constexpr (k % 2 == 0) {
-            return run_in<k - 1>(advance(y, shift_in<k / 2>(pe, e)), pe, e, po, o);
-        } else {
-            return run_in<k - 1>(advance(y, shift_in<(k + 1) / 2>(po, o)), pe, e, po, o);
-        }
+    // Each lane's run-in: the chain through the target before its even one
+    // (from a guess by that target's sum), the even one and the odd one.  Lane
+    // i-1's run-in ends at the left neighbour of lane i's even target, so
+    // the run-ins shifted one lane on are the guessed left neighbours.
+    static Vec run_in(Vec po, Vec e, Vec o) {
+        const Vec before = shift_in<1>(po, o);
+        return advance(advance(advance(guess(before), before), e), o);
     }
 
     // The targets first to last-1 of the buffer `b`, whole blocks; `left`
     // is y[first-1].  Returns y[last-1].
     static std::uint16_t step(std::uint8_t* b, int first, int last, std::uint16_t left) {
         Vec truth = splat(left);  // its last lane is the target before the block
-        Vec pe{}, po{};           // the sums of the block before (none: they only seed guesses)
+        Vec po{}, prun{};  // the block before's odd sums and run-ins (none: they only seed guesses)
+        Mask last_agreed = 0;  // the block before's last lane, where its run-in was right
         for (int t = first; t < last; t += kBlock) {
             const auto [e, o] = sums(b + t);
-            // The left neighbours of the even targets, as the run-in has them.
-            Vec left = run_in<kRunIn>(guess(shift_in<(kRunIn + 1) / 2>(pe, e)), pe, e, po, o);
+            const Vec run = run_in(po, e, o);
+            // The left neighbours of the even targets, as the run-ins have them.
+            Vec left = shift_in<1>(prun, run);
             Vec ye = advance(left, e), yo = advance(ye, o);
-            for (;;) {
-                const Vec true_left = shift_in<1>(truth, yo);
-                if (Isa::same(true_left, left)) break;
-                left = true_left;
-                ye = advance(left, e);
-                yo = advance(ye, o);
+            // Lane i's left neighbour was right where lane i-1's run-in
+            // ends on its odd target, and lane 0's where the block before's
+            // last lane did: no shuffle unless a lane is wrong.
+            Mask agree = Isa::equal_lanes(run, yo);
+            if (((agree & kAllButLast) | last_agreed) != kAll) {
+                for (Vec true_left = shift_in<1>(truth, yo);
+                     Isa::equal_lanes(true_left, left) != kAll;
+                     true_left = shift_in<1>(truth, yo)) {
+                    left = true_left;
+                    ye = advance(left, e);
+                    yo = advance(ye, o);
+                }
+                agree = Isa::equal_lanes(run, yo);
             }
+            last_agreed = agree & ~kAllButLast;
             const Vec bytes = ye | yo << 8;
             std::memcpy(b + t, &bytes, sizeof bytes);
             truth = yo;
-            pe = e;
             po = o;
+            prun = run;
         }
         return truth[N - 1];
     }
@@ -144,7 +152,7 @@ inline int plain_targets(std::uint8_t* b, int from, int to, int y) {
 
 // The whole step over FireBuf-like `b`: target -1, the few before the
 // first whose block stores are aligned to the vector, the vector targets
-// (a block reads up to 641 + kBlock cells past its first), then the rest.
+// (the block ending at `last` reads up to b[last + 641]), then the rest.
 template <typename Isa>
 inline void fire_step(std::uint8_t* b) {
     using L = Lanes<Isa>;
@@ -153,7 +161,7 @@ inline void fire_step(std::uint8_t* b) {
     b[-1] = static_cast<std::uint8_t>(y);
     const int first =
         static_cast<int>(-reinterpret_cast<std::uintptr_t>(b) % sizeof(typename L::Vec));
-    const int last = first + (kTargets - 1 - 642 - first) / L::kBlock * L::kBlock;
+    const int last = first + (kCells - 641 - first) / L::kBlock * L::kBlock;
     y = plain_targets(b, 0, first, y);
     y = L::step(b, first, last, static_cast<std::uint16_t>(y));
     plain_targets(b, last, kTargets - 1, y);

@@ -28,8 +28,10 @@ void plain_step(std::uint8_t* buf) {
 struct Sse2 {
     typedef std::uint16_t Vec __attribute__((vector_size(16)));
     static Vec less8(Vec x) { return Vec(_mm_subs_epu16(__m128i(x), _mm_set1_epi16(8))); }
-    static bool same(Vec a, Vec b) {
-        return _mm_movemask_epi8(_mm_cmpeq_epi16(__m128i(a), __m128i(b))) == 0xffff;
+    static constexpr int kMaskBits = 2;
+    static std::uint64_t equal_lanes(Vec a, Vec b) {
+        return static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(__m128i(a), __m128i(b))));
     }
     static Vec pair_sum(Vec w) { return (w & 0xff) + (w >> 8); }
     template <int k>

@@ -51,6 +51,14 @@ std::optional<std::uint64_t> unfinished_frame_number(const std::string& name) {
     return frame_file_number(name.substr(1, random - 1) + ".png");
 }
 
+// The list a recording killed while rewriting it left under a temporary
+// name ("..vga-frames.XXXXXX", as OutputFile names it).
+bool unfinished_list(const std::string& name) {
+    constexpr std::size_t kRandom = 6;  // "XXXXXX"
+    const std::string prefix = "." + std::string(kListName) + ".";
+    return name.size() == prefix.size() + kRandom && name.starts_with(prefix);
+}
+
 }  // namespace
 
 std::string frame_file_name(std::uint64_t number) {
@@ -82,6 +90,7 @@ FrameFolder::FrameFolder(std::filesystem::path folder) : folder_(std::move(folde
         if (const auto unfinished = unfinished_frame_number(name);
             unfinished && *unfinished <= listed_ && regular_file(entry.path()))
             std::remove(entry.path().c_str());
+        if (unfinished_list(name) && regular_file(entry.path())) std::remove(entry.path().c_str());
         const auto number = frame_file_number(name);
         if (!number) continue;
         // A link or a folder under a frame's name is never one of ours.

@@ -4,8 +4,8 @@
 
 #include "aspect_capture.h"
 #include "frame_file.h"
-#include "png_file.h"
 #include "output_file.h"
+#include "png_file.h"
 
 namespace vga {
 namespace {

@@ -2,6 +2,7 @@
 // starts until --frames N or a signal, into any recording target.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,44 @@ TEST_F(RecordTest, AnInterruptFinishesTheRecording) {
                   480);
         EXPECT_EQ(bytes.back(), ';');  // the trailer: a finished file
     }
+}
+
+// A target that takes no more bytes is a failed recording reported as such,
+// not vga record killed by a signal: past the file size limit (SIGXFSZ),
+// and a FIFO whose reader left (SIGPIPE).
+TEST_F(RecordTest, ATargetThatTakesNoMoreIsAFailureNotADeath) {
+    const auto expect_failure = [this](Background& recorder, const fs::path& target,
+                                       const std::string& reason) {
+        wait_for_recorder();
+        ASSERT_EQ(show(10), 0);
+        const int status = recorder.wait();
+        const std::string err = read_file(dir_ / "err");
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_NE(err.find(target.string() + ": cannot write: " + reason), std::string::npos)
+            << err;
+    };
+    const fs::path gif = dir_ / "limited.gif";
+    {
+        // As `ulimit -f 8` in the user's shell: files stop at 8 KiB.
+        Background recorder(
+            {"/bin/sh", "-c", "ulimit -f 8; exec \"$@\"", "sh", bin("vga").string(), "record",
+             "--adapter", adapter_.path().string(), "--frames", "25", gif.string()},
+            dir_ / "err");
+        expect_failure(recorder, gif, "File too large");
+    }
+    const fs::path fifo = dir_ / "fifo.gif";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Background reader({"/bin/sh", "-c", "head -c 100 '" + fifo.string() + "' >/dev/null"},
+                      dir_ / "reader-err");
+    {
+        // Scaled, so that the file is far more than a pipe holds.
+        Background recorder = record({"--frames", "25", "--scale", "4", fifo.string()});
+        expect_failure(recorder, fifo, "Broken pipe");
+    }
+    EXPECT_EQ(reader.wait(), 0);
+    // No recording and no temporary file of one is left.
+    EXPECT_EQ(entries(dir_.path()),
+              (std::vector<std::string>{"err", "fifo.gif", "p.img", "reader-err"}));
 }
 
 // The monitor's record key: numbered GIFs in $XDG_VIDEOS_DIR/vga, each

@@ -119,8 +119,8 @@ TEST_F(VgaCommandTest, AFolderRecordingTouchesNoFileItDidNotWrite) {
     const fs::path out = dir_ / "mine";
     fs::create_directory(out);
     const std::vector<std::string> theirs = {
-        "notes.txt",   "20230815.png",      "000500.png",        "99999999999999999999999.png",
-        "0000001.png", ".notes.aBc123.png", ".000500.aBc123.png"};
+        "notes.txt",   "20230815.png",      "000500.png",         "99999999999999999999999.png",
+        "0000001.png", ".notes.aBc123.png", ".000500.aBc123.png", "..vga-frames.aBc1234"};
     for (const std::string& name : theirs) write_file(out / name, {'k'});
     const auto record = [&](const char* fade_in) {
         return sh(vga() + " run --clock virtual --record " + out.string() + "/ -- " +
@@ -137,15 +137,17 @@ TEST_F(VgaCommandTest, AFolderRecordingTouchesNoFileItDidNotWrite) {
 
     // A file of someone else's under the name of a frame to come stops the
     // recording there, untouched.  (What a recording killed while writing a
-    // frame left under a temporary name goes.)
+    // frame or the list left under a temporary name goes.)
     write_file(out / "000004.png", {'k'});
     write_file(out / ".000002.aBc123.png", {'c', 'u', 't'});
+    write_file(out / "..vga-frames.aBc123", {'c', 'u', 't'});
     const Shell blocked = record("5");
     EXPECT_EQ(blocked.status, 1);
     EXPECT_NE(blocked.out.find((out / "000004.png").string() + ": in the way"), std::string::npos)
         << blocked.out;
     EXPECT_EQ(read_file(out / "000004.png"), "k");
     EXPECT_FALSE(fs::exists(out / ".000002.aBc123.png"));
+    EXPECT_FALSE(fs::exists(out / "..vga-frames.aBc123"));
     for (const std::string& name : theirs) EXPECT_EQ(read_file(out / name), "k") << name;
 }
 

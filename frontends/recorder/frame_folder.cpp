@@ -81,9 +81,20 @@ std::optional<std::uint64_t> frame_file_number(const std::string& name) {
 FrameFolder::FrameFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (ec || !std::filesystem::is_directory(folder_))
+    if (ec || !std::filesystem::is_directory(folder_)) {
+        // A file or FIFO under the name makes creating it fail with "File
+        // exists", which reads as if the folder were there.
+        // (Asked without the trailing slash, which would fail on a file.)
+        const std::filesystem::path name = folder_.has_filename() ? folder_ : folder_.parent_path();
+        std::error_code ignored;
+        const auto type = std::filesystem::status(name, ignored).type();
+        if (type != std::filesystem::file_type::not_found &&
+            type != std::filesystem::file_type::none &&
+            type != std::filesystem::file_type::directory)
+            throw FileError(folder_, "exists and is not a folder");
         throw FileError(folder_, "cannot create the folder: " +
                                      (ec ? ec.message() : std::string("not a folder")));
+    }
     listed_ = read_list(folder_ / kListName);
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
         const std::string name = entry.path().filename().string();

@@ -260,15 +260,31 @@ TEST_F(VgaCommandTest, PngFilesAreWrittenAsEveryOtherRecordingIs) {
 // at the end of a long run.
 TEST_F(VgaCommandTest, ATargetThatCannotBeMadeFailsBeforeTheCommandRuns) {
     const std::string ran = (dir_ / "ran").string();
-    for (const std::string ending : {".png", ".gif", ".html", ".txt", ".mkv"}) {
-        const std::string target = (dir_ / "no-such-folder" / ("x" + ending)).string();
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    write_file(dir_ / "file", {'x'});
+    struct {
+        std::string target;
+        std::string says;
+    } cases[] = {
+        {"no-such-folder/x.png", "cannot create a file beside it"},
+        {"no-such-folder/x.gif", "cannot create a file beside it"},
+        {"no-such-folder/x.html", "cannot create a file beside it"},
+        {"no-such-folder/x.txt", "cannot create a file beside it"},
+        {"no-such-folder/x.mkv", "cannot create a file beside it"},
+        // A folder target whose name is taken by something else.
+        {"fifo/", "exists and is not a folder"},
+        {"file/", "exists and is not a folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string target = (dir_ / c.target).string();
         const Shell r =
             sh(vga() + " run" + on_adapter() + " --record " + target + " -- touch " + ran);
-        EXPECT_EQ(r.status, 1) << ending << "\n" << r.out;
-        EXPECT_NE(r.out.find(target + ": cannot create a file beside it"), std::string::npos)
-            << r.out;
-        EXPECT_FALSE(std::filesystem::remove(ran)) << ending << ": the command ran";
+        EXPECT_EQ(r.status, 1) << c.target << "\n" << r.out;
+        EXPECT_NE(r.out.find(target + ": " + c.says), std::string::npos) << r.out;
+        EXPECT_FALSE(std::filesystem::remove(ran)) << c.target << ": the command ran";
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir_ / "fifo"));
+    EXPECT_EQ(read_file(dir_ / "file"), "x");
 }
 
 TEST_F(VgaCommandTest, MisuseIsRefusedWithAMessage) {

@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,21 @@ class EncodePool {
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
+
+// `make()`, whose result (or exception) is also handed to `shared`, for
+// jobs submitted later that reuse it instead of computing it again.
+template <typename T, typename F>
+T share_result(std::promise<T>& shared, F make) {
+    std::optional<T> value;
+    try {
+        value.emplace(make());
+    } catch (...) {
+        shared.set_exception(std::current_exception());
+        throw;
+    }
+    shared.set_value(*value);
+    return std::move(*value);
+}
 
 // Results of pool jobs taken in the order they were submitted: at most
 // `limit` wait, so a slow encoder holds up the show instead of filling

@@ -190,14 +190,9 @@ void GifSink::write_pending() {
         sent_bytes_ = compressed->get_future().share();
         images_.push(
             [image, slots, scale = scale_, target = target_, compressed] {
-                try {
-                    GifImage done = image_bytes(*image, slots, scale, target, nullptr);
-                    compressed->set_value(done);
-                    return done;
-                } catch (...) {
-                    compressed->set_exception(std::current_exception());
-                    throw;
-                }
+                return share_result(*compressed, [&] {
+                    return image_bytes(*image, slots, scale, target, nullptr);
+                });
             },
             take);
     }

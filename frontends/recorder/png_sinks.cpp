@@ -45,14 +45,9 @@ void PngFolderSink::add(const Frame& frame) {
         previous_png_ = compressed->get_future().share();
         written_.push(
             [name = std::move(name), frame = shared, compressed] {
-                std::vector<unsigned char> png;
-                try {
-                    png = indexed_png_bytes(name.path, render(*frame), kFolderPngLevel);
-                } catch (...) {
-                    compressed->set_exception(std::current_exception());
-                    throw;
-                }
-                compressed->set_value(png);
+                const std::vector<unsigned char> png = share_result(*compressed, [&] {
+                    return indexed_png_bytes(name.path, render(*frame), kFolderPngLevel);
+                });
                 write_frame_file(name.path, name.replaces, png.data(), png.size());
             },
             [] {});

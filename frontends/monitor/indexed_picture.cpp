@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "screen_picture.h"
+
 namespace vga {
 
 void IndexedPicture::update(const Frame& frame) {
     std::bitset<256> recoloured;
     for (int i = 0; i < 256; ++i) {
-        const std::uint8_t* rgb = &frame.dac[3 * (i & frame.pel_mask)];
-        const std::uint32_t colour = std::uint32_t{expand6(rgb[0])} << 16 |
-                                     std::uint32_t{expand6(rgb[1])} << 8 | expand6(rgb[2]);
+        const std::uint32_t colour = shown_colour(frame, i);
         recoloured[i] = colour != palette_[i];
         palette_[i] = colour;
     }

@@ -30,11 +30,7 @@ constexpr std::array<std::uint8_t, 16> kTextColourEntry = {0,  1,  2,  3,  4,  5
 ScreenPicture text_picture(const Frame& frame) {
     std::array<std::uint32_t, 16> colour;
     for (int c = 0; c < 16; ++c) {
-        const int entry = kTextColourEntry[c] & frame.pel_mask;
-        const std::uint8_t rgb[3] = {expand6(frame.dac[3 * entry]),
-                                     expand6(frame.dac[3 * entry + 1]),
-                                     expand6(frame.dac[3 * entry + 2])};
-        colour[c] = xrgb(rgb);
+        colour[c] = shown_colour(frame, kTextColourEntry[c]);
     }
     const GlyphTable& font = text_font();
     ScreenPicture picture{kTextScreenWidth, kTextScreenHeight,
@@ -64,6 +60,12 @@ ScreenPicture text_picture(const Frame& frame) {
 
 ScreenPicture screen_picture(const Frame& frame) {
     return frame.mode == kModeText ? text_picture(frame) : graphics_picture(frame);
+}
+
+std::uint32_t shown_colour(const Frame& frame, int value) {
+    const std::uint8_t* dac = &frame.dac[3 * (value & frame.pel_mask)];
+    const std::uint8_t rgb[3] = {expand6(dac[0]), expand6(dac[1]), expand6(dac[2])};
+    return xrgb(rgb);
 }
 
 }  // namespace vga

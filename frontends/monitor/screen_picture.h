@@ -21,4 +21,8 @@ inline constexpr int kTextScreenHeight = 400;
 
 ScreenPicture screen_picture(const Frame& frame);
 
+// The XRGB colour the screen shows for pixel value `value`: the DAC entry
+// the pel mask leaves of it, its 6-bit components expanded.
+std::uint32_t shown_colour(const Frame& frame, int value);
+
 }  // namespace vga

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The whole show: a picture faded in, held, faded out, then burnt away.
-# In a window when there is a display; otherwise recorded to out/demo.gif.
+# In a window when there is a display; otherwise recorded to out/demo.html (the
+# whole show as a web page) and out/demo.gif (its first second).
 # Usage: scripts/demo.sh [PICTURE.img]   (JOBS=N builds N at a time)
 set -euo pipefail
 case ${1:-} in
   -h | --help)
     echo "Usage: scripts/demo.sh [PICTURE.img]"
-    echo "Sets up, builds and shows the demo: in a window with a display, else recorded to out/demo.gif."
+    echo "Sets up, builds and shows the demo: in a window with a display, else recorded to"
+    echo "out/demo.html (the whole show as a web page) and out/demo.gif (its first second)."
     exit 0
     ;;
 esac
@@ -25,14 +27,11 @@ scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$jobs" > /dev/null
 
-show='"$0/getpic" "$1" 70 140 70 0 && "$0/EmberOut" "$1" 300'
-
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/bin/vga run --window --clock paced -- sh -c "$show" build/bin "$picture"
+  build/bin/vga run --window --clock paced -- \
+    sh -c 'getpic "$0" 70 140 70 0 && EmberOut "$0" 300' "$picture"
 else
-  mkdir -p out
-  target=$PWD/out/demo.gif
-  # Said only once the recording is whole: a failed one exits here.
-  build/bin/vga run --clock virtual --record "$target" --scale 2 -- sh -c "$show" build/bin "$picture"
-  echo "No display: the show is recorded in $target (640x480, 4:3; every frame as PNG: vga run --record DIR/)"
+  # Said only once the recordings are whole: a failed one exits here.
+  scripts/record-demo.sh out "$picture"
+  echo "No display: the show is recorded in out/demo.html (open it in a browser); out/demo.gif holds its first second"
 fi

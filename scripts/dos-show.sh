@@ -21,7 +21,8 @@ fi
 
 # A drive and a HOME of the show's own, so nothing of ~/.dosbox is used or changed.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+holder=
+trap '[ -z "$holder" ] || kill "$holder" 2> /dev/null; rm -rf "$work"' EXIT
 mkdir "$work/c" "$work/home"
 cp "$dos/GETPIC.COM" "$dos/EMBEROUT.COM" "$work/c/"
 cp "$picture" "$work/c/PICTURE.IMG"
@@ -46,16 +47,20 @@ echo shown> SHOWN.TXT
 :end
 exit
 CONF
-# An X server can refuse a new client for a moment (one still coming up, or
-# resetting after its last client left; under a busy Xvfb one DOSBox start
-# in four), and DOSBox then gives up at once: a display it could not open
-# is tried again, for up to five seconds.
-for attempt in $(seq 10); do
-  status=0
-  HOME="$work/home" dosbox -conf "$work/dosbox.conf" > "$work/dosbox.log" 2>&1 || status=$?
-  grep -q "^Exit to error: Can't init SDL" "$work/dosbox.log" || break
-  [ "$attempt" -eq 10 ] || sleep 0.5
-done
+# An X server resets when its last client leaves, and refuses new clients
+# while it does.  On a display with no other client (a fresh Xvfb) DOSBox's
+# own connections as it starts can fall into such a reset, and DOSBox then
+# gives up at once (under a busy Xvfb one start in four).  A client of our
+# own holds the display until DOSBox has ended; it is connected once it has
+# printed its first line.
+exec 3< <(exec xprop -root -spy WM_NAME 2>&1)
+holder=$!
+read -r -t 5 -u 3 _ || true
+status=0
+HOME="$work/home" dosbox -conf "$work/dosbox.conf" > "$work/dosbox.log" 2>&1 || status=$?
+kill "$holder" 2> /dev/null || true
+holder=
+exec 3<&-
 if [ "$status" -ne 0 ] || [ ! -f "$work/c/SHOWN.TXT" ]; then
   echo "dos-demo: the show did not run to its end (DOSBox's status $status); DOSBox's log:" >&2
   cat "$work/dosbox.log" >&2

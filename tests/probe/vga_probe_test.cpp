@@ -1,6 +1,6 @@
 // The VGA probe on the virtual adapter (through `vga run`, as a user runs a
 // program) and in DOSBox: every line must agree, except lines whose name
-// the README's table of known differences lists with its reason.  A listed
+// docs/adapter.md's table of known differences lists with its reason.  A listed
 // difference that no longer shows is a failure too, so the table stays true.
 #include <gtest/gtest.h>
 
@@ -30,14 +30,14 @@ std::vector<ProbeLine> probe_lines(const std::string& out) {
     return lines;
 }
 
-// The first backticked text of each row of the README's known-differences
-// table.
+// The first backticked text of each row of docs/adapter.md's
+// known-differences table.
 std::set<std::string> known_differences() {
-    std::ifstream readme(std::filesystem::path(VGA_SOURCE_DIR) / "README.md");
+    std::ifstream page(std::filesystem::path(VGA_SOURCE_DIR) / "docs" / "adapter.md");
     std::set<std::string> names;
     bool in_table = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("#", 0) == 0) in_table = line == "### Known differences from DOSBox";
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind("#", 0) == 0) in_table = line == "## Known differences from DOSBox";
         if (!in_table || line.rfind("| `", 0) != 0) continue;
         const auto end = line.find('`', 3);
         if (end != std::string::npos) names.insert(line.substr(3, end - 3));
@@ -56,7 +56,7 @@ std::string host_probe(const TempDir& dir) {
 
 TEST(VgaProbe, TheAdapterAnswersAsDosBoxDoesApartFromTheKnownDifferences) {
     const std::set<std::string> known = known_differences();
-    ASSERT_FALSE(known.empty()) << "README.md has no table of known differences";
+    ASSERT_FALSE(known.empty()) << "docs/adapter.md has no table of known differences";
 
     TempDir dir;
     const auto host = probe_lines(host_probe(dir));
@@ -79,9 +79,9 @@ TEST(VgaProbe, TheAdapterAnswersAsDosBoxDoesApartFromTheKnownDifferences) {
             unexplained +=
                 host[i].name + ": DOSBox " + dos[i].value + ", adapter " + host[i].value + "\n";
     }
-    EXPECT_EQ(unexplained, "") << "differences the README does not list";
+    EXPECT_EQ(unexplained, "") << "differences docs/adapter.md does not list";
     for (const std::string& name : known)
-        EXPECT_TRUE(shown.count(name)) << "README lists `" << name << "`, but both agree";
+        EXPECT_TRUE(shown.count(name)) << "docs/adapter.md lists `" << name << "`, but both agree";
 }
 
 }  // namespace

@@ -21,5 +21,5 @@ excerpt='getpic "$0" 10 35 0 0 && EmberOut "$0" 24'
 "$vga" run --clock virtual --record "$out/demo.html" -- sh -c "$whole" "$picture"
 "$vga" run --clock virtual --record "$out/demo.gif" --scale 1 -- sh -c "$excerpt" "$picture"
 for file in "$out/demo.html" "$out/demo.gif"; do
-  echo "$file: $(du -k "$file" | cut -f1) KiB"
+  echo "$file: $(stat -c %s "$file" | awk '{ printf "%.2f MB", $1 / 1e6 }')"
 done

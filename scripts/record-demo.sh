@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records the demo into files that are easy to share: OUT_DIR/demo.html, the
 # whole show as a web page that plays every frame, and OUT_DIR/demo.gif, its
-# first seconds at 640x480 (a GIF of the whole show would be many times the
+# first second at 320x240 (a GIF of the whole show would be many times the
 # page's size).  Prints each file's name and size.  Uses the vga of BIN
 # (default build/bin, from the top of the tree); builds nothing.
 # docs/demo.html and docs/demo.gif are `scripts/record-demo.sh docs

@@ -4,7 +4,7 @@
 
 #include "aspect_capture.h"
 #include "png_file.h"
-#include "test_frames.h"
+#include "../monitor/test_frames.h"
 #include "test_support.h"
 
 namespace vga {

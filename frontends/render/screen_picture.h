@@ -1,4 +1,4 @@
-// What the monitor puts on screen for a frame, as 32-bit XRGB pixels: the
+// What a screen shows for a frame, as 32-bit XRGB pixels: the
 // 320x200 graphics screen through its palette, or the 80x25 text screen at
 // 720x400 (9x16 cells) in the 16 text colours the DAC holds.
 #pragma once

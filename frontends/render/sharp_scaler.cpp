@@ -1,138 +1,9 @@
 #include "sharp_scaler.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
-#include <utility>
 
 namespace vga {
-namespace {
-
-std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-    const std::uint32_t keep = 256 - weight;
-    const std::uint32_t red_blue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
-    const std::uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
-    return (red_blue & 0xFF00FF) | (green & 0x00FF00);
-}
-
-typedef std::uint32_t Dots4 __attribute__((vector_size(16)));
-
-// Four dots' bytes at a time, widened to 16 bits: the same sums as mix()
-// byte by byte.  The sums stay below 256 << 8, so packing loses nothing.
-__m128i mix4(__m128i a, __m128i b, __m128i keep, __m128i weight) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keep),
-                                      _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), weight));
-    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keep),
-                                       _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), weight));
-    return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
-}
-
-// out = a mixed with b (weight in 256ths of b), `width` dots; b may be
-// null for black.  The rows' dots are XRGB with X = 0, which stays 0.
-template <bool Black>
-void mix_row_with(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
-                  std::uint32_t* out, int width) {
-    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
-    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i vb =
-            Black ? _mm_setzero_si128() : _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), mix4(va, vb, keep, w));
-    }
-    for (; x < width; ++x) out[x] = mix(a[x], Black ? 0 : b[x], weight);
-}
-
-void mix_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
-             std::uint32_t* out, int width) {
-    if (b) {
-        mix_row_with<false>(a, b, weight, out, width);
-    } else {
-        mix_row_with<true>(a, nullptr, weight, out, width);
-    }
-}
-
-// Dots (4k .. 4k + 3) of four pixels each shown `Factor` times; `Stream`:
-// with stores that bypass the cache, to 16-byte aligned `row`.
-template <int Factor, bool Stream, int... K>
-void store_blocks(Dots4 pixels, std::uint32_t* row, std::integer_sequence<int, K...>) {
-    const Dots4 blocks[] = {__builtin_shufflevector(pixels, pixels, 4 * K / Factor,
-                                                    (4 * K + 1) / Factor, (4 * K + 2) / Factor,
-                                                    (4 * K + 3) / Factor)...};
-    if constexpr (Stream) {
-        (_mm_stream_si128(reinterpret_cast<__m128i*>(row + 4 * K),
-                          reinterpret_cast<__m128i>(blocks[K])),
-         ...);
-    } else {
-        std::memcpy(row, blocks, sizeof blocks);
-    }
-}
-
-// `count` pixels of `line`, each `Factor` times, into `row`: four pixels
-// become `Factor` whole 4-dot stores that do not overlap, so that the row
-// is read back at once when it is copied out.
-template <int Factor, bool Stream>
-void replicate_by(const std::uint32_t* line, std::uint32_t* row, int count) {
-    int x = 0;
-    for (; x + 4 <= count; x += 4, row += 4 * Factor) {
-        Dots4 pixels;
-        std::memcpy(&pixels, line + x, sizeof pixels);
-        store_blocks<Factor, Stream>(pixels, row, std::make_integer_sequence<int, Factor>{});
-    }
-    for (; x < count; ++x, row += Factor) std::fill_n(row, Factor, line[x]);
-}
-
-using Replicate = void (*)(const std::uint32_t*, std::uint32_t*, int);
-
-// The routine for a factor, with stores that stay in the cache or not;
-// null for factors above 8.
-template <bool Stream>
-Replicate replicate_for(int factor) {
-    static constexpr Replicate kByFactor[] = {nullptr,
-                                              replicate_by<1, Stream>,
-                                              replicate_by<2, Stream>,
-                                              replicate_by<3, Stream>,
-                                              replicate_by<4, Stream>,
-                                              replicate_by<5, Stream>,
-                                              replicate_by<6, Stream>,
-                                              replicate_by<7, Stream>,
-                                              replicate_by<8, Stream>};
-    return factor < static_cast<int>(std::size(kByFactor)) ? kByFactor[factor] : nullptr;
-}
-
-// `count` pixels of `line`, each `factor` times, into `row`, which has room
-// for 3 dots more: above the factors with a routine of their own, four dots
-// a store, the next pixel's stores overwriting any beyond `factor`.
-void replicate(const std::uint32_t* line, std::uint32_t* row, int count, int factor) {
-    if (const Replicate by_factor = replicate_for<false>(factor)) {
-        by_factor(line, row, count);
-        return;
-    }
-    for (int x = 0; x < count; ++x, row += factor) {
-        const Dots4 dots = Dots4{} + line[x];
-        for (int j = 0; j < factor; j += 4) std::memcpy(row + j, &dots, sizeof dots);
-    }
-}
-
-// Copies a finished row out with stores that bypass the cache: the
-// surface is read next by the display, not by us, and a frame of it is
-// larger than the cache.  Aligned 16-byte stores, plain ones at the ends.
-void stream_row(const std::uint32_t* from, std::uint32_t* to, int width) {
-    int x = 0;
-    for (; x < width && reinterpret_cast<std::uintptr_t>(to + x) % 16 != 0; ++x) to[x] = from[x];
-    for (; x + 4 <= width; x += 4) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + x),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
-    }
-    for (; x < width; ++x) to[x] = from[x];
-}
-
-}  // namespace
 
 // Dot i of the target samples the enlarged picture at its centre, as a
 // linear filter does: between enlarged dots j and j + 1, which belong to
@@ -153,11 +24,13 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int target, int enlarged, int pi
     return result;
 }
 
-SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h, bool scanlines)
+SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h, bool scanlines,
+                         const ScalerRows& loops)
     : layout_(layout),
       picture_w_(picture_w),
       picture_h_(picture_h),
       scanlines_(scanlines),
+      loops_(&loops),
       columns_(taps(layout.target.w, layout.nearest_w, picture_w)),
       rows_(taps(layout.target.h, layout.nearest_h, picture_h)),
       shaded_(layout.target.h, false),
@@ -165,7 +38,7 @@ SharpScaler::SharpScaler(const DisplayLayout& layout, int picture_w, int picture
       wide_(layout.target.w + 4),
       looked_up_(2 * static_cast<std::size_t>(picture_w)) {
     if (layout.target.w == layout.nearest_w)
-        widen_out_ = replicate_for<true>(layout.target.w / picture_w);
+        widen_out_ = loops.widen_out(layout.target.w / picture_w);
     if (!scanlines) return;
     for (const ScanlineGap& gap : scanline_gaps(layout.target, picture_h)) {
         std::fill_n(shaded_.begin() + gap.top, gap.height, true);
@@ -223,11 +96,11 @@ std::vector<RowSpan> SharpScaler::draw(std::uint32_t* out, int out_pitch,
         if (!as_above) {
             line = source_row(t.first);
             if (t.weight != 0) {
-                mix_row(line, source_row(t.second), t.weight, line_.data(), picture_w_);
+                loops_->mix(line, source_row(t.second), t.weight, line_.data(), picture_w_);
                 line = line_.data();
             }
             if (shaded_[y]) {
-                mix_row(line, nullptr, kScanlineShade, line_.data(), picture_w_);
+                loops_->mix(line, nullptr, kScanlineShade, line_.data(), picture_w_);
                 line = line_.data();
             }
             if (!widen_out) across(line);
@@ -236,7 +109,7 @@ std::vector<RowSpan> SharpScaler::draw(std::uint32_t* out, int out_pitch,
         if (widen_out) {
             widen_out(line, to, picture_w_);
         } else {
-            stream_row(wide_.data(), to, width);
+            loops_->copy_out(wide_.data(), to, width);
         }
         if (above_drawn) {
             ++drawn.back().count;
@@ -244,7 +117,7 @@ std::vector<RowSpan> SharpScaler::draw(std::uint32_t* out, int out_pitch,
             drawn.push_back({y, 1});
         }
     }
-    _mm_sfence();
+    loops_->finish();
     return drawn;
 }
 
@@ -259,7 +132,7 @@ void SharpScaler::across(const std::uint32_t* line) {
         return;
     }
     // Whole factors: every pixel is copies.
-    replicate(line, row, picture_w_, width / picture_w_);
+    loops_->replicate(line, row, picture_w_, width / picture_w_);
 }
 
 }  // namespace vga

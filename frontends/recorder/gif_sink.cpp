@@ -11,11 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "retrace_rate.h"
+
 namespace vga {
 namespace {
 
-// Retraces run at 70.086 Hz; a slot is 2 cs, i.e. 50 slots a second.
-constexpr std::uint64_t kRetraceMilliHertz = 70086;
+// A slot is 2 cs, i.e. 50 slots a second.
 constexpr std::uint64_t kSlotsPerSecond = 50;
 constexpr int kCentisecondsPerSlot = 2;
 constexpr unsigned kMaxSlotsPerImage = 65535 / kCentisecondsPerSlot;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "text_font.h"
 
 namespace vga {
 
@@ -16,8 +17,8 @@ struct ScreenPicture {
     std::vector<std::uint32_t> xrgb;  // width * height, rows top first
 };
 
-inline constexpr int kTextScreenWidth = 720;
-inline constexpr int kTextScreenHeight = 400;
+inline constexpr int kTextScreenWidth = kTextColumns * kGlyphWidth;  // 720
+inline constexpr int kTextScreenHeight = kTextRows * kGlyphHeight;   // 400
 
 ScreenPicture screen_picture(const Frame& frame);
 

@@ -25,8 +25,8 @@ std::string constants() {
         out += line;
     };
     add("  const kRate = %g;  // retraces (frames) a second\n", kRefreshHz);
-    add("  const kWidth = %d, kHeight = %d, kPixels = kWidth * kHeight, kCells = %d * %d;\n", kWidth,
-        kHeight, kTextColumns, kTextRows);
+    add("  const kWidth = %d, kHeight = %d, kPixels = kWidth * kHeight, kCells = %d * %d;\n",
+        kWidth, kHeight, kTextColumns, kTextRows);
     add("  const kGlyphWidth = %d, kGlyphHeight = %d;\n", kGlyphWidth, kGlyphHeight);
     add("  const kTextWidth = %d * kGlyphWidth, kTextHeight = %d * kGlyphHeight;\n", kTextColumns,
         kTextRows);

@@ -19,7 +19,7 @@ IndexedImage render(const Frame& frame) {
         // Each 80x25 cell covers 4x8 pixels, drawn in its background colour.
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                const std::uint16_t cell = frame.text[(y / 8) * 80 + x / 4];
+                const std::uint16_t cell = frame.text[(y / 8) * kTextColumns + x / 4];
                 image.index[y * kWidth + x] = kTextColourEntry[(cell >> 12) & 0x7];
             }
         }

@@ -3,14 +3,6 @@
 #include <algorithm>
 
 namespace vga {
-namespace {
-
-// Text colours 0 to 15 as the attribute controller maps them to DAC entries.
-constexpr std::uint8_t kAttributeToDac[16] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                              56, 57, 58, 59, 60, 61, 62, 63};
-
-}  // namespace
-
 bool Frame::operator==(const Frame& other) const {
     if (mode != other.mode || dac != other.dac) return false;
     if (mode == kModeText) return text == other.text;
@@ -27,8 +19,8 @@ IndexedImage render(const Frame& frame) {
         // Each 80x25 cell covers 4x8 pixels, drawn in its background colour.
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                const std::uint16_t cell = frame.text[(y / 8) * 80 + x / 4];
-                image.index[y * kWidth + x] = kAttributeToDac[(cell >> 12) & 0x7];
+                const std::uint16_t cell = frame.text[(y / 8) * kTextColumns + x / 4];
+                image.index[y * kWidth + x] = kTextColourEntry[(cell >> 12) & 0x7];
             }
         }
     } else {

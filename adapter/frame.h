@@ -12,10 +12,16 @@ inline constexpr int kWidth = 320;
 inline constexpr int kHeight = 200;
 inline constexpr int kPixelBytes = kWidth * kHeight;  // 64,000
 inline constexpr int kDacBytes = 768;
-inline constexpr int kTextCells = 80 * 25;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kTextCells = kTextColumns * kTextRows;
 
 inline constexpr std::uint8_t kModeGraphics = 0x13;
 inline constexpr std::uint8_t kModeText = 0x03;
+
+// The 16 text colours as the attribute controller maps them to DAC entries.
+inline constexpr std::array<std::uint8_t, 16> kTextColourEntry = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                                  56, 57, 58, 59, 60, 61, 62, 63};
 
 struct Frame {
     std::uint64_t number = 0;       // retrace that began this frame, from 1; 0: no retrace

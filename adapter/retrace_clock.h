@@ -10,12 +10,14 @@
 #include <cstdint>
 
 #include "adapter_file.h"
+#include "retrace_rate.h"
 
 namespace vga {
 
-inline constexpr double kRefreshHz = 70.086;
-inline constexpr std::int64_t kFrameNs = 14'268'185;  // 1 / 70.086 Hz
-inline constexpr std::int64_t kRetraceNs = 63'556;    // two 31.778 us lines
+// 1 / kRefreshHz, to the nearest nanosecond: 14,268,185.
+inline constexpr std::int64_t kFrameNs =
+    (1'000'000'000'000 + kRetraceMilliHertz / 2) / kRetraceMilliHertz;
+inline constexpr std::int64_t kRetraceNs = 63'556;  // two 31.778 us lines
 
 // A new program attached: it starts in the display period.
 void clock_attach(AdapterFile& file);

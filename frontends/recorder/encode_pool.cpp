@@ -36,22 +36,23 @@ EncodePool::EncodePool(unsigned workers) {
         for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
     } catch (...) {
         pthread_sigmask(SIG_SETMASK, &kept, nullptr);
-        stop();
+        abandon();
         throw;
     }
     pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 }
 
-EncodePool::~EncodePool() { stop(); }
+EncodePool::~EncodePool() { abandon(); }
 
-void EncodePool::stop() {
+void EncodePool::abandon() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
     }
     ready_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (std::thread& thread : threads_)
+        if (thread.joinable()) thread.join();
 }
 
 void EncodePool::work() {

@@ -22,9 +22,11 @@ class EncodePool {
   public:
     // `workers` threads; 0 picks from the processors there are (at most 8).
     explicit EncodePool(unsigned workers = 0);
-    // Jobs not yet started are dropped (their futures say broken_promise);
-    // running ones are waited for.
-    ~EncodePool();
+    ~EncodePool();  // abandon()s
+    // Drops the jobs not yet started (their futures say broken_promise) and
+    // waits for the running ones; a job submitted later is dropped too.  An
+    // owner calls it before the members its jobs use go.
+    void abandon();
     EncodePool(const EncodePool&) = delete;
     EncodePool& operator=(const EncodePool&) = delete;
 
@@ -36,7 +38,7 @@ class EncodePool {
         auto result = task->get_future();
         {
             const std::lock_guard lock(mutex_);
-            queue_.emplace_back([task] { (*task)(); });
+            if (!stopping_) queue_.emplace_back([task] { (*task)(); });
         }
         ready_.notify_one();
         return result;
@@ -44,7 +46,6 @@ class EncodePool {
 
   private:
     void work();
-    void stop();
 
     std::mutex mutex_;
     std::condition_variable ready_;

@@ -11,11 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "retrace_rate.h"
+
 namespace vga {
 namespace {
 
-// Retraces run at 70.086 Hz; a slot is 2 cs, i.e. 50 slots a second.
-constexpr std::uint64_t kRetraceMilliHertz = 70086;
+// A slot is 2 cs, i.e. 50 slots a second.
 constexpr std::uint64_t kSlotsPerSecond = 50;
 constexpr int kCentisecondsPerSlot = 2;
 constexpr unsigned kMaxSlotsPerImage = 65535 / kCentisecondsPerSlot;
@@ -122,8 +123,14 @@ GifSink::GifSink(const std::filesystem::path& target, int scale)
         fail(gif_->Error);
 }
 
-// Unfinished, the file is removed; giflib's closing bytes need not reach it.
-GifSink::~GifSink() { discarding_ = true; }
+// Unfinished: the compression still queued is dropped and the running one
+// waited for, giflib's closing bytes are not written, and the output file
+// goes uncommitted, which removes it.
+GifSink::~GifSink() {
+    pool_.abandon();
+    discarding_ = true;
+    gif_.reset();
+}
 
 int GifSink::write_bytes(GifFileType* gif, const unsigned char* bytes, int size) {
     auto* sink = static_cast<GifSink*>(gif->UserData);

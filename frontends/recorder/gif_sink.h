@@ -69,8 +69,7 @@ class GifSink : public FrameSink {
     std::optional<Frame> dropped_last_;         // the latest frame, when it was dropped
     std::shared_ptr<const IndexedImage> sent_;  // the image last sent to be written
     std::shared_future<GifImage> sent_bytes_;   // the last whose pixels were compressed
-    // Last, so that they go first: compression threads, and the images'
-    // bytes still to come.
+    // Compression threads, and the images' bytes still to come.
     EncodePool pool_;
     InOrder<GifImage> images_{pool_, kGifImagesInFlight};
 };

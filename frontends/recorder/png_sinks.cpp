@@ -55,6 +55,8 @@ void PngFolderSink::add(const Frame& frame) {
     previous_ = std::move(shared);
 }
 
+PngFolderSink::~PngFolderSink() { pool_.abandon(); }
+
 void PngFolderSink::finish() {
     written_.drain([] {});
     folder_.finish(count_);

@@ -23,6 +23,9 @@ class PngFolderSink : public FrameSink {
     // `scale` as for write_capture: 0 for 320x200 paletted frames.
     PngFolderSink(std::filesystem::path folder, int scale)
         : folder_(std::move(folder)), scale_(scale) {}
+    // Unfinished: the frames not yet being written are dropped, and those
+    // being written waited for.
+    ~PngFolderSink() override;
     void add(const Frame& frame) override;  // 000001.png, 000002.png, ...
     // Removes the frames a longer earlier recording left past the last one,
     // so that the folder's frames are this recording's alone.
@@ -36,7 +39,7 @@ class PngFolderSink : public FrameSink {
     // still picture) take its compressed file and change only the palette.
     std::shared_ptr<const Frame> previous_;
     std::shared_future<std::vector<unsigned char>> previous_png_;
-    // Last, so that they go first: the threads, and the frames in flight.
+    // The threads, and the frames in flight.
     EncodePool pool_;
     InOrder<void> written_{pool_, kPngFramesInFlight};
 };

@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
+#include "retrace_rate.h"
+
 namespace vga {
 namespace {
 
 constexpr auto kQuietStart = std::chrono::seconds(1);
 constexpr auto kReprintEvery = std::chrono::milliseconds(100);
-constexpr double kRetracesPerSecond = 70.086;
 
 }  // namespace
 
@@ -45,8 +46,7 @@ void ProgressLine::finish() {
 void ProgressLine::print(std::uint64_t frames) {
     // \r and clear-to-end keep it one line however the count's width changes.
     std::fprintf(out_, "\rrecording %s: %llu frames (%.1f s of display)\033[K", target_.c_str(),
-                 static_cast<unsigned long long>(frames),
-                 static_cast<double>(frames) / kRetracesPerSecond);
+                 static_cast<unsigned long long>(frames), static_cast<double>(frames) / kRefreshHz);
     std::fflush(out_);
     shown_ = true;
 }

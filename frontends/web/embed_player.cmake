@@ -1,5 +1,20 @@
-# Writes OUT, a C++ source that holds the player's files as byte arrays:
-#   cmake -DOUT=player_files.cpp -DHTML=... -DCSS=... -DJS=... -P embed_player.cmake
+# Writes OUT, a C++ source that holds the player's files as byte arrays, the
+# script with the constants player_data wrote (DATA) in place of its line
+# "  /* player_data.js */":
+#   cmake -DOUT=player_files.cpp -DHTML=... -DCSS=... -DJS=... -DDATA=... -P embed_player.cmake
+set(marker "  /* player_data.js */\n")
+file(READ "${JS}" script)
+string(FIND "${script}" "${marker}" at)
+string(FIND "${script}" "${marker}" last REVERSE)
+if(at EQUAL -1 OR NOT at EQUAL last)
+  message(FATAL_ERROR "${JS} must hold the line \"  /* player_data.js */\" once")
+endif()
+file(READ "${DATA}" data)
+string(REPLACE "${marker}" "${data}" script "${script}")
+set(script_file "${OUT}.js")
+file(WRITE "${script_file}" "${script}")
+set(JS "${script_file}")
+
 set(body "// Made by embed_player.cmake from frontends/web/player/; edit those files.\n")
 string(APPEND body "#include \"player_files.h\"\n\nnamespace vga::web {\nnamespace {\n\n")
 foreach(name HTML CSS JS)
@@ -16,4 +31,4 @@ endforeach()
 string(APPEND body "\n}  // namespace vga::web\n")
 file(WRITE "${OUT}.new" "${body}")
 file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUT}.new")
+file(REMOVE "${OUT}.new" "${script_file}")

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "player_files.h"
+#include "retrace_rate.h"
 
 namespace vga::web {
 namespace {
@@ -71,7 +72,7 @@ std::string fill(std::string_view page,
 
 std::string seconds_text(std::uint64_t frames) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(frames) / 70.086);
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(frames) / kRefreshHz);
     return text;
 }
 

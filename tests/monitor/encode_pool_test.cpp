@@ -74,5 +74,39 @@ TEST(EncodePool, DroppedWithJobsQueuedItWaitsOnlyForTheRunningOnes) {
     EXPECT_LT(ran.load(), 100);
 }
 
+// What an unfinished sink's destructor relies on: once abandon() returns,
+// no job of the pool runs any more, queued ones never will, and a job
+// submitted later is dropped instead of waiting for ever.
+TEST(EncodePool, AbandonedItRunsNothingMore) {
+    std::atomic<int> ran = 0;
+    EncodePool pool(2);
+    std::vector<std::future<void>> results;
+    for (int i = 0; i < 50; ++i) {
+        results.push_back(pool.submit([&ran] {
+            std::this_thread::sleep_for(2ms);
+            ++ran;
+        }));
+    }
+    pool.abandon();
+    const int ran_by_then = ran.load();
+    EXPECT_LT(ran_by_then, 50);
+    std::future<int> late = pool.submit([] { return 1; });
+    ASSERT_EQ(late.wait_for(1s), std::future_status::ready);
+    EXPECT_THROW(late.get(), std::future_error);
+    int dropped = 0;
+    for (std::future<void>& result : results) {
+        try {
+            result.get();
+        } catch (const std::future_error& error) {
+            EXPECT_EQ(error.code(), std::future_errc::broken_promise);
+            ++dropped;
+        }
+    }
+    EXPECT_EQ(dropped, 50 - ran_by_then);
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(ran.load(), ran_by_then);
+    pool.abandon();  // again, and once more by the destructor: nothing left to do
+}
+
 }  // namespace
 }  // namespace vga

@@ -1,16 +1,11 @@
+// The converter names the file in its errors with the project's one
+// FileError ("FILE: reason"), the class its output files throw too.
 #pragma once
 
-#include <filesystem>
-#include <stdexcept>
-#include <string>
+#include "output_file.h"
 
 namespace vgaimg {
 
-// An error that belongs to one file: the message always starts with the file's name.
-class FileError : public std::runtime_error {
-  public:
-    FileError(const std::filesystem::path& file, const std::string& reason)
-        : std::runtime_error(file.string() + ": " + reason) {}
-};
+using vga::FileError;
 
 }  // namespace vgaimg

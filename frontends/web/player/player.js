@@ -3,14 +3,7 @@
 // libraries: a canvas, the browser's DecompressionStream and this file.
 "use strict";
 (() => {
-  const kRate = 70.086;  // retraces (frames) a second
-  const kWidth = 320, kHeight = 200, kPixels = kWidth * kHeight, kCells = 80 * 25;
-  const kGlyphWidth = 9, kGlyphHeight = 16;
-  const kTextWidth = 80 * kGlyphWidth, kTextHeight = 25 * kGlyphHeight;
-  const kVersion = 1;
-  const kModeGraphics = 0x13, kModeText = 0x03;
-  // The attribute controller's map from the 16 text colours to DAC entries.
-  const kTextColourEntry = [0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63];
+  /* player_data.js */
   const kLittleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
   const $ = (id) => document.getElementById(id);

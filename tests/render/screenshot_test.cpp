@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../monitor/test_frames.h"
 #include "aspect_capture.h"
 #include "png_file.h"
-#include "test_frames.h"
 #include "test_support.h"
 
 namespace vga {

@@ -169,5 +169,49 @@ TEST(SharpScaler, ChangedRowsAloneBringAFrameUpToDate) {
         }
 }
 
+// The plain C++ and the SSE2 row loops give the same dots, whatever the
+// window's shape: whole factors (widened straight into aligned output, or
+// not when the output is not aligned), fractions above and below the
+// picture, both aspects, graphics and text sizes, plain and with scanlines,
+// from XRGB and from palette entries.
+TEST(SharpScaler, PortableAndSse2RowsDrawTheSameDots) {
+    const ScalerRows* sse2 = sse2_rows();
+    if (!sse2) GTEST_SKIP() << "this build does not target SSE2";
+    std::array<std::uint32_t, 256> palette;
+    for (int i = 0; i < 256; ++i) palette[i] = (i * 2654435761u) & 0xFFFFFF;
+    for (const auto& [pw, ph] : {std::pair{320, 200}, std::pair{720, 400}}) {
+        std::vector<std::uint8_t> index(static_cast<std::size_t>(pw) * ph);
+        for (std::size_t i = 0; i < index.size(); ++i)
+            index[i] = static_cast<std::uint8_t>((i * 40503u) >> 5);
+        std::vector<std::uint32_t> picture(index.size());
+        for (std::size_t i = 0; i < index.size(); ++i) picture[i] = palette[index[i]];
+        std::vector<std::pair<int, int>> windows;
+        for (int w = 97; w <= 2000; w += 173) windows.push_back({w, w * 5 / 7 + w % 13});
+        for (int k = 1; pw * k <= 2600; ++k) windows.push_back({pw * k, ph * k});
+        for (const auto& [w, h] : windows)
+            for (const Aspect aspect : {Aspect::FourThree, Aspect::Square})
+                for (const bool scanlines : {false, true})
+                    for (const int shift : {0, 1}) {  // output 16-byte aligned or not
+                        SCOPED_TRACE(std::to_string(pw) + " picture in " + std::to_string(w) + "x" +
+                                     std::to_string(h) + (scanlines ? " crt" : "") +
+                                     (aspect == Aspect::Square ? " square" : "") +
+                                     (shift ? " unaligned" : ""));
+                        const DisplayLayout layout = fit(w, h, pw, ph, aspect);
+                        const int pitch = layout.target.w + 4;
+                        const std::size_t size =
+                            static_cast<std::size_t>(pitch) * layout.target.h + shift;
+                        SharpScaler plain(layout, pw, ph, scanlines, portable_rows());
+                        SharpScaler fast(layout, pw, ph, scanlines, *sse2);
+                        std::vector<std::uint32_t> expected(size), got(size);
+                        plain.scale(picture.data(), expected.data() + shift, pitch);
+                        fast.scale(picture.data(), got.data() + shift, pitch);
+                        ASSERT_EQ(got, expected) << "from XRGB";
+                        plain.scale(index.data(), palette, expected.data() + shift, pitch);
+                        fast.scale(index.data(), palette, got.data() + shift, pitch);
+                        ASSERT_EQ(got, expected) << "from palette entries";
+                    }
+    }
+}
+
 }  // namespace
 }  // namespace vga

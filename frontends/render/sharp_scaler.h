@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display_layout.h"
+#include "scaler_rows.h"
 
 namespace vga {
 
@@ -20,7 +21,9 @@ struct RowSpan {
 
 class SharpScaler {
   public:
-    SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h, bool scanlines = false);
+    // `loops`: the row loops to draw with (scaler_rows.h).
+    SharpScaler(const DisplayLayout& layout, int picture_w, int picture_h, bool scanlines = false,
+                const ScalerRows& loops = best_rows());
 
     // `picture` is picture_w x picture_h XRGB; writes target.w x target.h
     // dots to `out`, rows `out_pitch` dots apart.
@@ -53,13 +56,14 @@ class SharpScaler {
     DisplayLayout layout_;
     int picture_w_, picture_h_;
     bool scanlines_;
+    const ScalerRows* loops_;
     std::vector<Tap> columns_, rows_;
     std::vector<bool> shaded_;         // target rows in a scanline gap
     std::vector<std::uint32_t> line_;  // a mixed or shaded row, at the picture's width
     std::vector<std::uint32_t> wide_;  // a target row, with room for 4-dot stores
     // Whole factors up to 8: widens a row at the picture's width straight
     // into 16-byte aligned output.
-    void (*widen_out_)(const std::uint32_t*, std::uint32_t*, int) = nullptr;
+    Replicate widen_out_ = nullptr;
     // The picture being scaled: XRGB, else palette entries and their colours.
     const std::uint32_t* picture_ = nullptr;
     const std::uint8_t* index_ = nullptr;

@@ -1,4 +1,4 @@
-// What the monitor puts on screen for a frame, as 32-bit XRGB pixels: the
+// What a screen shows for a frame, as 32-bit XRGB pixels: the
 // 320x200 graphics screen through its palette, or the 80x25 text screen at
 // 720x400 (9x16 cells) in the 16 text colours the DAC holds.
 #pragma once
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "text_font.h"
 
 namespace vga {
 
@@ -16,8 +17,8 @@ struct ScreenPicture {
     std::vector<std::uint32_t> xrgb;  // width * height, rows top first
 };
 
-inline constexpr int kTextScreenWidth = 720;
-inline constexpr int kTextScreenHeight = 400;
+inline constexpr int kTextScreenWidth = kTextColumns * kGlyphWidth;  // 720
+inline constexpr int kTextScreenHeight = kTextRows * kGlyphHeight;   // 400
 
 ScreenPicture screen_picture(const Frame& frame);
 

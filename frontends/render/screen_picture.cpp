@@ -20,10 +20,6 @@ ScreenPicture graphics_picture(const Frame& frame) {
     return picture;
 }
 
-// The attribute controller's map from the 16 text colours to DAC entries.
-constexpr std::array<std::uint8_t, 16> kTextColourEntry = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                           56, 57, 58, 59, 60, 61, 62, 63};
-
 // Attribute byte: foreground in bits 0-3, background in bits 4-6; bit 7
 // (blink) is shown steadily.  Characters 0xC0-0xDF repeat their eighth
 // column into the ninth, so that line drawings join up.
@@ -43,8 +39,8 @@ ScreenPicture text_picture(const Frame& frame) {
         const bool joins = character >= 0xC0 && character <= 0xDF;
         const Glyph& glyph = font[character];
         std::uint32_t* origin =
-            &picture
-                 .xrgb[(cell / 80) * kGlyphHeight * kTextScreenWidth + (cell % 80) * kGlyphWidth];
+            &picture.xrgb[(cell / kTextColumns) * kGlyphHeight * kTextScreenWidth +
+                          (cell % kTextColumns) * kGlyphWidth];
         for (int row = 0; row < kGlyphHeight; ++row) {
             std::uint16_t dots = glyph[row];
             if (joins && (dots & 2)) dots |= 1;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_frames.h"
+#include "../monitor/test_frames.h"
 #include "text_font.h"
 
 namespace vga {

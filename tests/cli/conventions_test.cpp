@@ -56,6 +56,11 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         // Misuse: status 2, the program and subcommand first, a pointer to --help.
         {"vga", 2, "vga: ", "Try 'vga --help'"},
         {"vga frobnicate", 2, "vga: unknown command 'frobnicate'", ""},
+        {"vga --bogus", 2, "vga: unknown option '--bogus'", "Try 'vga --help'"},
+        {"vga -v", 2, "vga: unknown option '-v'", ""},
+        {"vga --bogus run -- true", 2, "vga: unknown option '--bogus'", ""},
+        {"vga help frobnicate", 2, "vga: unknown command 'frobnicate'", ""},
+        {"vga help run record", 2, "vga help: one COMMAND at most", ""},
         {"vga run --clock fast -- true", 2, "vga run: --clock: 'fast'", "Usage: vga run"},
         {"vga run --adapter -- true", 2, "vga run: option '--adapter' needs a value", "",
          [](const fs::path& d) { expect_absent(d / "--"); }},
@@ -91,6 +96,9 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         {"vga monitor --size 10by10", 2, "vga monitor: ", "WIDTHxHEIGHT"},
         {"vga img", 2, "vga-img: IN is required", "Try 'vga-img --help'"},
         {"vga img a.img b.img", 2, "vga-img: IN and OUT are both .img", ""},
+        {"make-demo-picture p.img && vga img p.img out.jpg", 2,
+         "vga-img: out.jpg: cannot write .jpg files", "Try 'vga-img --help'",
+         [](const fs::path& d) { expect_absent(d / "out.jpg"); }},
         {"vga-img --fill a.img b.png", 2, "vga-img: --fill applies only", ""},
         {"make-demo-picture --frobnicate", 2, "make-demo-picture: --frobnicate: unknown option", "",
          [](const fs::path& d) { expect_absent(d / "--frobnicate"); }},
@@ -177,6 +185,12 @@ TEST(Conventions, HelpAndVersionOnEveryCommand) {
                 std::string::npos)
                 << r.out;
             EXPECT_EQ(r.out.find(bin("").string()), std::string::npos) << r.out;
+        }
+        // "vga help COMMAND" is "vga COMMAND --help".
+        if (command.starts_with("vga") && command != "vga-img") {
+            const Result help = run_in(dir.path(), "vga help" + command.substr(3));
+            EXPECT_EQ(help.status, 0) << help.err;
+            EXPECT_EQ(help.out, run_in(dir.path(), command + " --help").out);
         }
         const Result v = run_in(dir.path(), command + " --version");
         EXPECT_EQ(v.status, 0) << v.err;

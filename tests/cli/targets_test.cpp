@@ -2,6 +2,8 @@
 // take it, `vga run --help`, `vga record --help`, the unknown-ending
 // message and vga(1) list it; and those that stream go whole to standard
 // output.
+#include "targets.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "process_output.h"
-#include "targets.h"
 #include "test_support.h"
 
 namespace vga::test {
@@ -28,8 +29,7 @@ Result sh(const fs::path& dir, const std::string& line) {
     int status = 0;
     Result r;
     r.out = testing::run_output("cd '" + dir.string() + "' && export PATH='" + bin("").string() +
-                                    ":/usr/bin:/bin' && { " + line + "; } 2>'" + err.string() +
-                                    "'",
+                                    ":/usr/bin:/bin' && { " + line + "; } 2>'" + err.string() + "'",
                                 &status);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = read_file(err);
@@ -73,7 +73,8 @@ TEST(Targets, EveryDoorNamesEveryTarget) {
         EXPECT_TRUE(fs::exists(dir / target)) << r.err;
     }
     // Every ending a user has been told of is still in the table.
-    for (const char* ending : {"/", ".png", ".gif", ".html", ".mp4", ".webm", ".mkv", ".avi", ".txt"})
+    for (const char* ending :
+         {"/", ".png", ".gif", ".html", ".mp4", ".webm", ".mkv", ".avi", ".txt"})
         EXPECT_NE(find_target_type(ending), nullptr) << ending;
 }
 
@@ -101,9 +102,8 @@ TEST(Targets, ThoseThatStreamGoWholeToStandardOutput) {
         if (!type.streams) continue;
         const std::string ending(type.ending);
         SCOPED_TRACE(ending);
-        const Result streamed =
-            sh(dir.path(), "vga run --record - --format " + ending.substr(1) + show +
-                               " > streamed" + ending);
+        const Result streamed = sh(dir.path(), "vga run --record - --format " + ending.substr(1) +
+                                                   show + " > streamed" + ending);
         ASSERT_EQ(streamed.status, 0) << streamed.err;
         EXPECT_NE(streamed.err.find("from-the-command"), std::string::npos) << streamed.err;
         EXPECT_NE(streamed.err.find("vga run: recorded to standard output"), std::string::npos);

@@ -78,6 +78,22 @@ TEST(Targets, EveryDoorNamesEveryTarget) {
         EXPECT_NE(find_target_type(ending), nullptr) << ending;
 }
 
+// The completions offer the formats standard output takes, as the table has them.
+TEST(Targets, CompletionsOfferTheFormatsThatStream) {
+    std::string formats;
+    for (const TargetType& type : target_types())
+        if (type.streams)
+            formats += (formats.empty() ? "" : " ") + std::string(type.ending.substr(1));
+    const std::string bash = read_file(VGA_SOURCE_DIR "/completions/vga.bash");
+    EXPECT_NE(bash.find("--format) COMPREPLY=($(compgen -W \"" + formats + "\""), std::string::npos)
+        << formats;
+    const std::string zsh = read_file(VGA_SOURCE_DIR "/completions/_vga");
+    const std::string zsh_list = ":ending:(" + formats + ")";
+    const std::size_t first = zsh.find(zsh_list);
+    EXPECT_NE(first, std::string::npos) << formats;
+    EXPECT_NE(zsh.find(zsh_list, first + 1), std::string::npos) << "vga run and vga record";
+}
+
 // What ffmpeg makes of a video: one MD5 line a decoded frame, and whether
 // it reported any error.
 std::string decoded_frames(const fs::path& dir, const std::string& file) {

@@ -4,7 +4,6 @@
 // page) is made from this table.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>

@@ -55,10 +55,6 @@ const TargetType& check_target(const std::filesystem::path& target, const SinkOp
     return type;
 }
 
-std::string shown_target(const std::filesystem::path& target) {
-    return target == "-" ? "standard output" : target.string();
-}
-
 std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target,
                                      const SinkOptions& options) {
     const TargetType& type = check_target(target, options);

@@ -53,9 +53,6 @@ struct SinkOptions {
 // none.
 const TargetType& check_target(const std::filesystem::path& target, const SinkOptions& options);
 
-// How messages name `target`: "standard output" for "-".
-std::string shown_target(const std::filesystem::path& target);
-
 // Throws TargetError as check_target does, std::runtime_error naming the
 // target when it cannot be written.
 std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target,

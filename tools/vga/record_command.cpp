@@ -9,6 +9,7 @@
 #include "aspect_capture.h"
 #include "commands.h"
 #include "frame_sink.h"
+#include "output_file.h"
 #include "progress_line.h"
 #include "record_adapter.h"
 

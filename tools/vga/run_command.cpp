@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "forwarded_signals.h"
 #include "frame_sink.h"
+#include "output_file.h"
 #include "progress_line.h"
 #include "record_run.h"
 #include "run_monitor.h"

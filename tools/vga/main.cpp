@@ -29,6 +29,7 @@ std::string who(CLI::App& app) {
     return name;
 }
 
+// The options vga itself takes, before a command.
 bool is_own_option(std::string_view word) {
     return word == "-h" || word == "--help" || word == "--version";
 }

@@ -69,7 +69,7 @@ void add_record_command(CLI::App& app, int& status) {
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         refuse_adapter_target(opt->target, adapter);
         std::unique_ptr<FrameSink> sink = make_sink(opt->target, opt->sink);
-        ProgressLine progress = ProgressLine::for_stderr(opt->target);
+        ProgressLine progress = ProgressLine::for_stderr(shown_target(opt->target));
         RecordOptions options;
         options.frames = opt->frames;
         options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };

@@ -192,7 +192,7 @@ int run(const RunArgs& args) {
     options.argv = args.command;
     // The recording has standard output to itself.
     options.stdout_to_stderr = args.record == "-";
-    ProgressLine progress = ProgressLine::for_stderr(args.record);
+    ProgressLine progress = ProgressLine::for_stderr(shown_target(args.record));
     if (sink) options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
     const int status = record_run(adapter, options, sink.get());
     unseen.reset();

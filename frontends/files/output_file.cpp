@@ -14,8 +14,12 @@
 
 namespace vga {
 
+std::string shown_target(const std::filesystem::path& target) {
+    return target == "-" ? "standard output" : target.string();
+}
+
 FileError::FileError(const std::filesystem::path& file, const std::string& reason)
-    : std::runtime_error(file.string() + ": " + reason) {}
+    : std::runtime_error(shown_target(file) + ": " + reason) {}
 
 FileError::FileError(const std::filesystem::path& file, const std::string& what, int error)
     : FileError(file, what + ": " + std::strerror(error)) {}

@@ -19,6 +19,9 @@
 
 namespace vga {
 
+// How messages name `target`: "standard output" for "-".
+std::string shown_target(const std::filesystem::path& target);
+
 // An error that belongs to one file: "FILE: reason".
 class FileError : public std::runtime_error {
   public:

@@ -88,6 +88,7 @@ bool terminal_is_ours() { return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO)
             close_range(STDERR_FILENO + 1, static_cast<unsigned>(report) - 1, 0);
         close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
     }
+    if (setup.stdout_to_stderr) dup2(STDERR_FILENO, STDOUT_FILENO);
     if (!setup.stdout_path.empty())
         redirect(STDOUT_FILENO, setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (!setup.stderr_path.empty())

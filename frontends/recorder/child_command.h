@@ -34,6 +34,7 @@ struct ChildSetup {
     std::vector<std::string> env;
     std::filesystem::path stdout_path;  // empty: ours
     std::filesystem::path stderr_path;
+    bool stdout_to_stderr = false;   // its standard output is our standard error
     bool own_process_group = false;  // away from the terminal's Ctrl-C
     // With its own group: that group is the terminal's foreground until the
     // command ends, when our standard input is a terminal whose foreground

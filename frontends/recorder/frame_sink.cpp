@@ -18,33 +18,47 @@ bool names_folder(const std::filesystem::path& target) {
     return (!s.empty() && s.back() == '/') || std::filesystem::is_directory(target);
 }
 
-}  // namespace
-
-TargetKind target_kind(const std::filesystem::path& target) {
-    if (target.empty()) throw TargetError("the recording target is empty");
-    if (names_folder(target)) return TargetKind::Folder;
-    const std::string ending = lower_ending(target);
-    if (ending == ".png") return TargetKind::LastPng;
-    if (ending == ".gif") return TargetKind::Gif;
-    if (ending == ".html") return TargetKind::Html;
-    if (ending == ".txt") return TargetKind::Digest;
-    if (is_video_ending(ending)) return TargetKind::Video;
-    throw TargetError("cannot record to " + target.string() + ": unknown ending '" +
-                      target.extension().string() +
-                      "' (use a folder/, .png, .gif, .html, .mp4, .webm, .mkv, .avi or .txt)");
+const TargetType& streamed_type(std::string_view format) {
+    const TargetType* type = format.empty() ? nullptr : find_target_type(format);
+    const std::string streaming = target_endings(true);
+    if (!type)
+        throw TargetError(format.empty()
+                              ? "standard output (-) needs --format ENDING, one of " + streaming
+                              : "--format: unknown ending '" + std::string(format) + "' (use " +
+                                    streaming + ")");
+    if (!type->streams)
+        throw TargetError("--format: " + std::string(type->ending) +
+                          " cannot go to standard output; use " + streaming);
+    return *type;
 }
 
-void check_target(const std::filesystem::path& target, const SinkOptions& options) {
-    const TargetKind kind = target_kind(target);
-    if (options.scale && kind != TargetKind::Folder && kind != TargetKind::LastPng &&
-        kind != TargetKind::Gif)
+const TargetType& target_type(const std::filesystem::path& target, const std::string& format) {
+    if (target.empty()) throw TargetError("the recording target is empty");
+    if (target == "-") return streamed_type(format);
+    if (!format.empty())
+        throw TargetError("--format applies to standard output (-); " + target.string() +
+                          " is written as its ending says");
+    const TargetType* type =
+        names_folder(target) ? find_target_type("/") : find_target_type(lower_ending(target));
+    if (!type)
+        throw TargetError("cannot record to " + target.string() + ": unknown ending '" +
+                          target.extension().string() + "' (use " + target_endings() + ")");
+    return *type;
+}
+
+}  // namespace
+
+const TargetType& check_target(const std::filesystem::path& target, const SinkOptions& options) {
+    const TargetType& type = target_type(target, options.format);
+    if (options.scale && !type.scales)
         throw TargetError("--scale applies to PNG and GIF recordings, not " + target.string());
+    return type;
 }
 
 std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target,
                                      const SinkOptions& options) {
-    check_target(target, options);
-    switch (target_kind(target)) {
+    const TargetType& type = check_target(target, options);
+    switch (type.kind) {
         case TargetKind::Folder:
             return std::make_unique<PngFolderSink>(target, options.scale);
         case TargetKind::LastPng:
@@ -53,12 +67,12 @@ std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target,
             return std::make_unique<GifSink>(target, options.scale);
         case TargetKind::Html:
             return std::make_unique<HtmlSink>(target);
-        case TargetKind::Digest:
-            return std::make_unique<DigestSink>(target);
         case TargetKind::Video:
+            return std::make_unique<VideoSink>(target, type.ending);
+        case TargetKind::Digest:
             break;
     }
-    return std::make_unique<VideoSink>(target);
+    return std::make_unique<DigestSink>(target);
 }
 
 }  // namespace vga

@@ -1,15 +1,18 @@
 // Where recorded frames go.  A sink takes every frame of a run in order and
 // is finished once, after the last; `make_sink` picks one by the target's
-// ending (a folder, a .png, and whatever encoders are linked in).
+// ending, from the table of target types.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "frame.h"
+#include "targets.h"
 
 namespace vga {
 
@@ -22,6 +25,9 @@ class FrameSink {
     virtual void add(const Frame& frame) = 0;
     // Completes the output; after an exception from add() it is not called.
     virtual void finish() = 0;
+    // Once finished: how many pictures the output holds, when that is not
+    // one a frame (a GIF merges frames, a .png keeps the last).
+    virtual std::optional<std::uint64_t> images() const { return std::nullopt; }
 };
 
 // A target no recording can go to (empty, or an ending none writes): a
@@ -31,21 +37,21 @@ class TargetError : public std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
-enum class TargetKind { Folder, LastPng, Gif, Html, Digest, Video };
-
-// What `target` names: an existing folder or a name ending in '/' is a
-// folder; otherwise its ending, in any case.  Throws TargetError.
-TargetKind target_kind(const std::filesystem::path& target);
-
 struct SinkOptions {
     // PNG and GIF captures at 4:3, scale x 320x240 with sharp pixels; 0 keeps
     // 320x200 with pixel-aspect metadata.
     int scale = 0;
+    // The ending whose format "-" (standard output) is written in: "gif" or
+    // ".gif"; one whose type streams.
+    std::string format;
 };
 
-// Throws TargetError for a target of no kind, or a scale for one that
-// takes none (digests and videos).
-void check_target(const std::filesystem::path& target, const SinkOptions& options);
+// What `target` names: "-" is standard output in `options.format`; an
+// existing folder or a name ending in '/' is a folder; otherwise its
+// ending, in any case.  Throws TargetError for a target of no type, a
+// format for another target than "-", or a scale for a type that takes
+// none.
+const TargetType& check_target(const std::filesystem::path& target, const SinkOptions& options);
 
 // Throws TargetError as check_target does, std::runtime_error naming the
 // target when it cannot be written.

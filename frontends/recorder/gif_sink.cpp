@@ -184,6 +184,7 @@ void GifSink::finish() {
 void GifSink::write_pending() {
     auto image = std::make_shared<const IndexedImage>(std::move(*pending_));
     pending_.reset();
+    ++images_written_;
     auto take = [this](const GifImage& done) { write_image(done.bytes); };
     const unsigned slots = pending_slots_;
     if (sent_ && sent_->index == image->index) {

@@ -45,6 +45,7 @@ class GifSink : public FrameSink {
     ~GifSink() override;
     void add(const Frame& frame) override;
     void finish() override;
+    std::optional<std::uint64_t> images() const override { return images_written_; }
 
   private:
     void keep(const Frame& frame);
@@ -64,6 +65,7 @@ class GifSink : public FrameSink {
     bool discarding_ = false;  // an unfinished file is not written on
     std::unique_ptr<GifFileType, GifCloser> gif_;
     std::uint64_t frames_ = 0;
+    std::uint64_t images_written_ = 0;
     std::optional<IndexedImage> pending_;       // kept, waiting for its delay
     unsigned pending_slots_ = 0;                // 2 cs slots it covers so far
     std::optional<Frame> dropped_last_;         // the latest frame, when it was dropped

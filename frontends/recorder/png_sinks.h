@@ -51,6 +51,7 @@ class LastPngSink : public FrameSink {
     LastPngSink(std::filesystem::path file, int scale);
     void add(const Frame& frame) override;
     void finish() override;  // writes the last frame, or fails when there was none
+    std::optional<std::uint64_t> images() const override { return 1; }
 
   private:
     std::filesystem::path file_;

@@ -58,6 +58,7 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
     setup.env = child_environment(adapter, options.allow_monitor);
     setup.stdout_path = options.stdout_path;
     setup.stderr_path = options.stderr_path;
+    setup.stdout_to_stderr = options.stdout_to_stderr;
     setup.own_process_group = true;
     setup.take_terminal = true;
     // Whatever kills this process, the command does not run on without it:

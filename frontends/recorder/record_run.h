@@ -18,6 +18,7 @@ struct RunOptions {
     bool allow_monitor = false;         // let a program open a monitor window by itself
     std::filesystem::path stdout_path;  // empty: the command shares ours
     std::filesystem::path stderr_path;
+    bool stdout_to_stderr = false;  // when the recording has our standard output
     // Called after each frame reaches the sink (frames so far); for progress.
     std::function<void(std::uint64_t)> on_frame;
 };

@@ -13,6 +13,7 @@ namespace {
 
 struct VideoFormat {
     std::string_view ending;
+    const char* muxer;                      // named when the output has no ending to say it
     VideoPixels::Kind pixels;               // what goes down the pipe
     std::vector<std::string> encoder_args;  // between the input and the target
 };
@@ -42,19 +43,20 @@ std::vector<std::string> sharp_video(std::initializer_list<std::string> codec) {
 const std::array<VideoFormat, 4>& formats() {
     using enum VideoPixels::Kind;
     static const std::array<VideoFormat, 4> table{{
-        {".mp4", rgb24,
+        {".mp4", "mp4", rgb24,
          sharp_video({"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf",
                       "18", "-threads", "4", "-video_track_timescale", "70086", "-movflags",
                       "+faststart"})},
-        {".webm", rgb24,
+        {".webm", "webm", rgb24,
          sharp_video({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime",
                       "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4",
                       "-lag-in-frames", "0"})},
         {".mkv",
+         "matroska",
          bgr0,
          {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-thread_type", "slice",
           "-aspect", "4:3"}},
-        {".avi", gbrp, {"-c:v", "utvideo", "-threads", "4", "-aspect", "4:3"}},
+        {".avi", "avi", gbrp, {"-c:v", "utvideo", "-threads", "4", "-aspect", "4:3"}},
     }};
     return table;
 }
@@ -67,10 +69,9 @@ const VideoFormat* format_for(std::string_view ending) {
 
 }  // namespace
 
-bool is_video_ending(std::string_view ending) { return format_for(ending) != nullptr; }
-
-VideoSink::VideoSink(const std::filesystem::path& target) : target_(target), out_(target) {
-    const VideoFormat* format = format_for(lower_ending(target));
+VideoSink::VideoSink(const std::filesystem::path& target, std::string_view ending)
+    : target_(target), out_(target) {
+    const VideoFormat* format = format_for(ending);
     if (!format) throw std::invalid_argument(target.string() + ": not a video ending");
     pixels_.emplace(format->pixels);
     std::vector<std::string> argv{"ffmpeg",     "-hide_banner", "-loglevel", "error",
@@ -81,7 +82,10 @@ VideoSink::VideoSink(const std::filesystem::path& target) : target_(target), out
     argv.insert(argv.end(), format->encoder_args.begin(), format->encoder_args.end());
     // "file:" keeps ffmpeg from reading a target such as "-x.mp4" as an
     // option or "name:x.mp4" as a protocol.
-    argv.push_back("file:" + std::filesystem::absolute(out_.writing_path()).string());
+    if (out_.writing_path() == "-")
+        argv.insert(argv.end(), {"-f", format->muxer, "pipe:1"});
+    else
+        argv.push_back("file:" + std::filesystem::absolute(out_.writing_path()).string());
     try {
         ffmpeg_ = std::make_unique<PipedProcess>(argv);
     } catch (const ProgramMissing& missing) {

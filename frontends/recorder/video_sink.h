@@ -18,16 +18,17 @@
 
 namespace vga {
 
-// True for the endings VideoSink writes (".mp4", ".webm", ".mkv", ".avi").
-bool is_video_ending(std::string_view ending);
-
 inline constexpr std::size_t kVideoFramesInFlight = 8;
 
 class VideoSink : public FrameSink {
   public:
     // Throws std::runtime_error naming the target and ffmpeg when ffmpeg is
     // not installed, std::invalid_argument for an ending it does not write.
-    explicit VideoSink(const std::filesystem::path& target);
+    explicit VideoSink(const std::filesystem::path& target)
+        : VideoSink(target, lower_ending(target)) {}
+    // Writes `target` in the format of `ending` (".mp4", ".webm", ".mkv",
+    // ".avi"), whatever its name; "-" is standard output.
+    VideoSink(const std::filesystem::path& target, std::string_view ending);
     void add(const Frame& frame) override;
     void finish() override;
 

@@ -50,17 +50,38 @@ for file in bash-completion/completions/vga bash-completion/completions/vga-img 
   doc/vga13/LICENSE.vga-img doc/vga13/LICENSES.md doc/vga13/COPYING.GPL-2 doc/vga13/CHANGELOG.md; do
   [ -f "$prefix/share/$file" ] || fail "share/$file not installed"
 done
-# completes EXPECTED WORD...: what bash offers for the last word
+# completes EXPECTED WORD...: what bash offers for the last word (in any
+# order), in a
+# folder holding su1.img and su2.img, with bash-completion's own functions
+# loaded as an interactive bash has them
+mkdir "$prefix/words"
+touch "$prefix/words/su1.img" "$prefix/words/su2.img"
+words() { tr ' ' '\n' <<< "$1" | sort | xargs; }
 completes() {
-  local expected=$1 got
+  local expected got
+  expected=$(words "$1")
   shift
-  got=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vga
-    echo "${COMPREPLY[*]}"' _ "$prefix/share/bash-completion/completions/vga" "$@")
+  got=$(cd "$prefix/words" && bash -c 'source /usr/share/bash-completion/bash_completion
+    source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}; _vga; echo "${COMPREPLY[*]}"' _ \
+    "$prefix/share/bash-completion/completions/vga" "$@" 2> /dev/null)
+  got=$(words "$got")
   [ "$got" = "$expected" ] || fail "bash completion of '$*' offers '$got', not '$expected'"
 }
+[ -f /usr/share/bash-completion/bash_completion ] || fail "bash-completion is not installed"
 completes "record reset" vga re
 completes "virtual paced live" vga run --clock ""
 completes "--scale" vga shot --s
+completes "run record reset" vga help r
+# After vga run's options the words are the command's: its completion, or file names.
+completes "su1.img su2.img" vga run -- getpic su
+completes "su1.img su2.img" vga run --clock paced --record x.gif getpic su
+completes "record reset" vga run --record x.gif -- vga re
+completes "--clock" vga run -- vga run --cl
+# The same where the user meets it: Tab in an interactive bash.
+shown=$("$(dirname "$0")/tab_complete.py" "$prefix/share/bash-completion/completions/vga" \
+  "$prefix/words" "vga run -- getpic su")
+grep -q 'su1\.img  *su2\.img' <<< "$shown" || fail "Tab after 'vga run -- getpic su' shows: $shown"
 if command -v zsh > /dev/null; then
   zsh -n "$prefix/share/zsh/site-functions/_vga" || fail "zsh completion does not parse"
 fi

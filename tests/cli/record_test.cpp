@@ -1,5 +1,6 @@
 // vga record: what an adapter shows, whoever drives it, from the moment it
 // starts until --frames N or a signal, into any recording target.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -139,6 +140,46 @@ TEST_F(RecordTest, AnInterruptFinishesTheRecording) {
                   480);
         EXPECT_EQ(bytes.back(), ';');  // the trailer: a finished file
     }
+}
+
+// A GIF merges frames (GIF's 2 cs grid, a picture that stays), so the
+// count of frames taken is not the file's: both are said, the images as
+// the file holds them.  Standard output takes a recording as a file does.
+TEST_F(RecordTest, SaysTheFramesTakenAndTheImagesWritten) {
+    const fs::path gif = dir_ / "x.gif";
+    {
+        Background recorder = record({"--frames", "140", gif.string()});
+        wait_for_recorder();
+        ASSERT_EQ(show(60), 0);  // more than 140 frames, the picture still for many
+        ASSERT_EQ(recorder.wait(), 0) << read_file(dir_ / "err");
+    }
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    const int images = file->ImageCount;
+    DGifCloseFile(file, &error);
+    EXPECT_LT(images, 140);
+    EXPECT_NE(read_file(dir_ / "err")
+                  .find("vga record: 140 frames recorded to " + gif.string() + " as " +
+                        std::to_string(images) + " images\n"),
+              std::string::npos)
+        << read_file(dir_ / "err");
+
+    const fs::path streamed = dir_ / "streamed.txt";
+    {
+        Background recorder({"/bin/sh", "-c", "exec \"$@\" > '" + streamed.string() + "'", "sh",
+                             bin("vga").string(), "record", "--adapter", adapter_.path().string(),
+                             "--frames", "25", "--format", "txt", "-"},
+                            dir_ / "err");
+        wait_for_recorder();
+        ASSERT_EQ(show(10), 0);
+        ASSERT_EQ(recorder.wait(), 0) << read_file(dir_ / "err");
+    }
+    EXPECT_EQ(digests(read_file(streamed)).size(), 25u);
+    EXPECT_NE(read_file(dir_ / "err").find("vga record: 25 frames recorded to standard output\n"),
+              std::string::npos)
+        << read_file(dir_ / "err");
 }
 
 // A target that takes no more bytes is a failed recording reported as such,

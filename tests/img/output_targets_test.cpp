@@ -34,6 +34,7 @@ TEST(OutputTargets, EndingChoosesTheFormatInAnyCase) {
     EXPECT_EQ(read_file(dir / "Q.Png").substr(0, 8), kPngSignature);
 }
 
+// A name the tool cannot write is a mistake on the command line: misuse.
 TEST(OutputTargets, EndingsTheToolCannotWriteAreRefused) {
     const struct {
         std::string in, out, message;
@@ -46,7 +47,7 @@ TEST(OutputTargets, EndingsTheToolCannotWriteAreRefused) {
         SCOPED_TRACE(c.out);
         TempDir dir;
         const RunResult run = runTool({sample(c.in.c_str()), (dir / c.out).string()});
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(entries(dir.path()).empty());
     }

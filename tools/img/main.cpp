@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
     // Standard output, a device or a FIFO is written into, whatever its name.
     const bool stream = vga::written_in_place(s.out) && ending != ".img" && ending != ".png";
     if (!stream && ending != ".img" && ending != ".png") {
-        return fail(s.out.string() + ": cannot write " +
-                    (ending.empty() ? "a file without an ending" : ending + " files") +
-                    "; OUT must end in .img (picture file) or .png");
+        return misuse(s.out.string() + ": cannot write " +
+                      (ending.empty() ? "a file without an ending" : ending + " files") +
+                      "; OUT must end in .img (picture file) or .png");
     }
     const bool writesPicture = stream ? !readsPicture : ending == ".img";
     if (writesPicture == readsPicture) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adapter_file.h"
 #include "commands.h"
@@ -28,6 +29,11 @@ std::string who(CLI::App& app) {
     return name;
 }
 
+// The options vga itself takes, before a command.
+bool is_own_option(std::string_view word) {
+    return word == "-h" || word == "--help" || word == "--version";
+}
+
 // Commands that vga starts find this installation's programs first, so that
 // `vga run -- getpic ...` runs the getpic beside this vga.
 void put_own_folder_on_path() {
@@ -44,6 +50,20 @@ void put_own_folder_on_path() {
 
 int main(int argc, char** argv) {
     vga::cli::put_own_folder_on_path();
+    // "vga help [COMMAND]" is "vga [COMMAND] --help".
+    std::vector<char*> args(argv, argv + argc);
+    char help_flag[] = "--help";
+    if (argc > 1 && std::string_view(argv[1]) == "help") {
+        if (argc > 3) {
+            std::fprintf(stderr,
+                         "vga help: one COMMAND at most\nTry 'vga --help' for more information.\n");
+            return 2;
+        }
+        args.erase(args.begin() + 1);
+        args.push_back(help_flag);
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     if (argc > 1 && std::string_view(argv[1]) == "run")
         return vga::cli::run_main(argc - 2, argv + 2);
     CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect.",
@@ -62,6 +82,8 @@ int main(int argc, char** argv) {
     vga::cli::add_reset_command(app, status);
     vga::cli::add_monitor_command(app, status);
     vga::cli::add_img_command(app, status);
+    // Listed for `vga --help`; main() turns it into --help before parsing.
+    app.add_subcommand("help", "Show the help of vga, or of COMMAND (vga help COMMAND)");
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
     for (CLI::App* c : commands)
         if (c->get_name() != "img") c->set_version_flag("--version", version);
@@ -72,6 +94,12 @@ int main(int argc, char** argv) {
     };
     if (argc > 1 && argv[1][0] != '-' && !is_command(argv[1])) {
         std::fprintf(stderr, "vga: unknown command '%s'; 'vga --help' lists them\n", argv[1]);
+        return 2;
+    }
+    // vga's own options come before the command: --help and --version only.
+    if (argc > 1 && argv[1][0] == '-' && !vga::cli::is_own_option(argv[1])) {
+        std::fprintf(stderr, "vga: unknown option '%s'\nTry 'vga --help' for more information.\n",
+                     argv[1]);
         return 2;
     }
     try {

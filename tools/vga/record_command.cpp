@@ -9,23 +9,37 @@
 #include "aspect_capture.h"
 #include "commands.h"
 #include "frame_sink.h"
+#include "output_file.h"
 #include "progress_line.h"
 #include "record_adapter.h"
 
 namespace vga::cli {
+namespace {
+
+// "140 frames recorded to x.gif", and the images the file holds when a
+// frame is not one image each.
+std::string recorded(std::uint64_t frames, const FrameSink& sink, const std::string& target) {
+    std::string text = std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
+                       " recorded to " + shown_target(target);
+    if (const std::optional<std::uint64_t> images = sink.images())
+        text += " as " + std::to_string(*images) + (*images == 1 ? " image" : " images");
+    return text;
+}
+
+}  // namespace
 
 void add_record_command(CLI::App& app, int& status) {
     auto* cmd = app.add_subcommand(
         "record", "Record what the adapter shows from now on, until Ctrl-C or --frames N");
-    cmd->footer(
-        "TARGET is any target of vga run --record: DIR/ (numbered PNGs), FILE.png (the last\n"
-        "frame), FILE.gif, FILE.mp4, FILE.webm, FILE.mkv, FILE.avi or FILE.txt.  Ctrl-C (or\n"
-        "SIGTERM, SIGHUP) ends the recording and finishes the file.  The adapter must exist.");
+    cmd->footer("TARGET, by its ending in any case (as for vga run --record):\n" + target_help() +
+                "With TARGET - and --format ENDING (one that streams), standard output takes it.\n"
+                "Ctrl-C (or SIGTERM, SIGHUP) ends the recording and finishes the file.  The\n"
+                "adapter must exist.");
     struct Options {
         std::string adapter;
         std::string target;
         std::uint64_t frames = 0;
-        int scale = 0;
+        SinkOptions sink;
     };
     auto opt = std::make_shared<Options>();
     add_adapter_option(*cmd, opt->adapter);
@@ -39,7 +53,9 @@ void add_record_command(CLI::App& app, int& status) {
                 return "'" + text + "' is not a whole number of frames, 1 or more";
             },
             "N"));
-    cmd->add_option("--scale", opt->scale,
+    cmd->add_option("--format", opt->sink.format,
+                    "with TARGET -: the ending whose format standard output takes");
+    cmd->add_option("--scale", opt->sink.scale,
                     "PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
         ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
@@ -47,20 +63,19 @@ void add_record_command(CLI::App& app, int& status) {
         // left, is a write error to report, not the death of vga record.
         std::signal(SIGXFSZ, SIG_IGN);
         std::signal(SIGPIPE, SIG_IGN);
-        check_target(opt->target, {opt->scale});
+        check_target(opt->target, opt->sink);
         // From here on a signal ends the recording and no longer the process.
         const StopSignals stop;
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         refuse_adapter_target(opt->target, adapter);
-        std::unique_ptr<FrameSink> sink = make_sink(opt->target, {opt->scale});
-        ProgressLine progress = ProgressLine::for_stderr(opt->target);
+        std::unique_ptr<FrameSink> sink = make_sink(opt->target, opt->sink);
+        ProgressLine progress = ProgressLine::for_stderr(shown_target(opt->target));
         RecordOptions options;
         options.frames = opt->frames;
         options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
         const std::uint64_t frames = record_adapter(adapter, *sink, stop, options);
         progress.finish();
-        std::fprintf(stderr, "vga record: %llu frames recorded to %s\n",
-                     static_cast<unsigned long long>(frames), opt->target.c_str());
+        std::fprintf(stderr, "vga record: %s\n", recorded(frames, *sink, opt->target).c_str());
         status = 0;
     });
 }

@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "forwarded_signals.h"
 #include "frame_sink.h"
+#include "output_file.h"
 #include "progress_line.h"
 #include "record_run.h"
 #include "run_monitor.h"
@@ -30,21 +31,24 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: vga run [--adapter PATH] [--clock virtual|paced|live] [--window] [--hold]\n"
-    "               [--record TARGET [--scale N]] [--] COMMAND [ARG...]\n";
-constexpr const char* kHelp =
-    "Run COMMAND attached to an adapter and wait for it; its exit status is vga run's.\n"
-    "  --adapter PATH  adapter state file (default: a fresh temporary one)\n"
-    "  --clock CLOCK   virtual (as fast as possible), paced (70.086 Hz, frame-exact) or live\n"
-    "                  (follows the wall clock); default virtual when recording a fresh\n"
-    "                  adapter, else paced; a named adapter keeps its own\n"
-    "  --record TARGET every frame: DIR/ (numbered PNGs), FILE.png (the last frame), FILE.gif,\n"
-    "                  FILE.mp4 or FILE.webm (1600x1200), FILE.mkv or FILE.avi (lossless),\n"
-    "                  FILE.txt (a digest line a frame); endings in any case\n"
-    "  --scale N       PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)\n"
-    "  --window        show the run in a monitor window that closes a second after it\n"
-    "  --hold          with the window: keep it open after the run until it is closed\n"
-    "  --version       print the version\n"
-    "Everything after --, or from the first word that is not an option, is the command.\n";
+    "               [--record TARGET [--scale N] [--format ENDING]] [--] COMMAND [ARG...]\n";
+std::string help() {
+    return "Run COMMAND attached to an adapter and wait for it; its exit status is vga run's.\n"
+           "  --adapter PATH  adapter state file (default: a fresh temporary one)\n"
+           "  --clock CLOCK   virtual (as fast as possible), paced (70.086 Hz, frame-exact) or "
+           "live\n"
+           "                  (follows the wall clock); default virtual when recording a fresh\n"
+           "                  adapter, else paced; a named adapter keeps its own\n"
+           "  --record TARGET every frame, into the kind of file its ending names (any case):\n" +
+           target_help() +
+           "  --format ENDING with --record -: standard output takes the recording as FILE.ENDING\n"
+           "                  (one that streams); the command's standard output goes to stderr\n"
+           "  --scale N       PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)\n"
+           "  --window        show the run in a monitor window that closes a second after it\n"
+           "  --hold          with the window: keep it open after the run until it is closed\n"
+           "  --version       print the version\n"
+           "Everything after --, or from the first word that is not an option, is the command.\n";
+}
 
 // Misuse of vga run itself: exit status 2.
 class Misuse : public std::runtime_error {
@@ -58,6 +62,7 @@ struct RunArgs {
     std::string record;
     bool recording = false;  // --record given, even with an empty target
     int scale = 0;
+    std::string format;
     bool window = false;
     bool hold = false;
     bool help = false;
@@ -73,6 +78,13 @@ int parse_scale(const std::string& text) {
         throw Misuse("--scale: '" + text + "' is not a whole number from 1 to " +
                      std::to_string(kMaxCaptureScale));
     return scale;
+}
+
+SinkOptions sink_options(const RunArgs& args) {
+    SinkOptions options;
+    options.scale = args.scale;
+    options.format = args.format;
+    return options;
 }
 
 RunArgs parse(int argc, char** argv) {
@@ -117,6 +129,8 @@ RunArgs parse(int argc, char** argv) {
         } else if (auto target = value(word, "--record")) {
             args.record = *target;
             args.recording = true;
+        } else if (auto format = value(word, "--format")) {
+            args.format = *format;
         } else if (auto scale = value(word, "--scale")) {
             args.scale = parse_scale(*scale);
         } else if (auto name = value(word, "--clock")) {
@@ -129,9 +143,11 @@ RunArgs parse(int argc, char** argv) {
     for (; i < argc; ++i) args.command.emplace_back(argv[i]);
     if (args.command.empty()) throw Misuse("no COMMAND given");
     if (args.recording) {
-        check_target(args.record, {args.scale});
+        check_target(args.record, sink_options(args));
     } else if (args.scale) {
         throw Misuse("--scale applies to recordings (--record TARGET)");
+    } else if (!args.format.empty()) {
+        throw Misuse("--format applies to recordings to standard output (--record -)");
     }
     return args;
 }
@@ -156,9 +172,7 @@ int run(const RunArgs& args) {
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
 
     std::unique_ptr<FrameSink> sink;
-    SinkOptions sink_options;
-    sink_options.scale = args.scale;
-    if (args.recording) sink = make_sink(args.record, sink_options);
+    if (args.recording) sink = make_sink(args.record, sink_options(args));
     held.emplace();
 
     std::optional<RunMonitor> monitor;
@@ -176,12 +190,14 @@ int run(const RunArgs& args) {
 
     RunOptions options;
     options.argv = args.command;
-    ProgressLine progress = ProgressLine::for_stderr(args.record);
+    // The recording has standard output to itself.
+    options.stdout_to_stderr = args.record == "-";
+    ProgressLine progress = ProgressLine::for_stderr(shown_target(args.record));
     if (sink) options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
     const int status = record_run(adapter, options, sink.get());
     unseen.reset();
     progress.finish();
-    if (sink) std::fprintf(stderr, "vga run: recorded to %s\n", args.record.c_str());
+    if (sink) std::fprintf(stderr, "vga run: recorded to %s\n", shown_target(args.record).c_str());
     if (monitor) {
         if (args.hold)
             monitor->hold();
@@ -204,7 +220,7 @@ int run_main(int argc, char** argv) {
         const RunArgs args = parse(argc, argv);
         if (args.help) {
             std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
+            std::fputs(help().c_str(), stdout);
             return 0;
         }
         if (args.version) {

@@ -24,15 +24,43 @@ std::uint8_t difference(std::uint8_t now, std::uint8_t before) {
     return static_cast<std::uint8_t>(now - before);
 }
 
-// How far the bytes are from their predictions, as signed differences: a
-// stand-in for what they cost once compressed.
-long prediction_error(const Frame& before, const Frame& frame, int shift) {
-    long error = 0;
-    for (int i = 0; i < kPixelBytes; ++i) {
-        const std::uint8_t predicted = i + shift < kPixelBytes ? before.pixels[i + shift] : 0;
-        error += std::abs(static_cast<std::int8_t>(difference(frame.pixels[i], predicted)));
+// Whether the row below predicts the picture better than the byte it
+// replaces does, by how far the bytes are from either prediction (the sums
+// of their signed differences' sizes, a stand-in for what they cost once
+// compressed), both summed in one pass.  `changed` says whether any byte
+// differs from the one it replaces.
+struct Prediction {
+    bool rising = false;
+    bool changed = false;
+};
+
+Prediction predict(const Frame& before, const Frame& frame) {
+    const std::uint8_t* now = frame.pixels.data();
+    const std::uint8_t* was = before.pixels.data();
+    const auto size = [](std::uint8_t d) { return std::abs(static_cast<std::int8_t>(d)); };
+    int same = 0, below = 0;
+    for (int i = 0; i < kPixelBytes - kRisingShift; ++i) {
+        same += size(difference(now[i], was[i]));
+        below += size(difference(now[i], was[i + kRisingShift]));
     }
-    return error;
+    for (int i = kPixelBytes - kRisingShift; i < kPixelBytes; ++i) {
+        same += size(difference(now[i], was[i]));
+        below += size(now[i]);  // predicted by a 0 past the end
+    }
+    return {below < same, same != 0};
+}
+
+// Whether every byte the adapter shows a frame from is as before.
+bool same_memory(const Frame& a, const Frame& b) {
+    return a.mode == b.mode && a.pel_mask == b.pel_mask && a.dac == b.dac && a.pixels == b.pixels &&
+           a.text == b.text;
+}
+
+// Room for `n` more bytes at the end of `out`, to be written in place.
+std::uint8_t* append(std::vector<std::uint8_t>& out, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
 }
 
 void put16(std::vector<std::uint8_t>& out, unsigned value) {
@@ -77,6 +105,10 @@ void ChangeEncoder::header(std::vector<std::uint8_t>& out) {
 
 void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
     const Frame* before = previous_ ? &*previous_ : nullptr;
+    if (before && same_memory(*before, frame)) {  // nothing to say, nothing to keep
+        out.push_back(kEndOfFrame);
+        return;
+    }
     if (!before || before->mode != frame.mode) {
         out.push_back(kMode);
         out.push_back(frame.mode);
@@ -98,27 +130,28 @@ void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
             out.push_back(static_cast<std::uint8_t>(end - first - 1));
             out.insert(out.end(), frame.dac.begin() + 3 * first, frame.dac.begin() + 3 * end);
         });
-    if (before &&
-        prediction_error(*before, frame, kRisingShift) < prediction_error(*before, frame, 0)) {
+    const Prediction prediction = before ? predict(*before, frame) : Prediction{false, true};
+    const std::uint8_t* now = frame.pixels.data();
+    if (prediction.rising) {
         out.push_back(kShiftedGraphics);
         put16(out, kRisingShift);
-        for (int i = 0; i < kPixelBytes; ++i) {
-            const int from = i + kRisingShift;
-            out.push_back(
-                difference(frame.pixels[i], from < kPixelBytes ? before->pixels[from] : 0));
-        }
-    } else {
+        std::uint8_t* to = append(out, kPixelBytes);
+        const std::uint8_t* was = before->pixels.data() + kRisingShift;
+        for (int i = 0; i < kPixelBytes - kRisingShift; ++i) to[i] = difference(now[i], was[i]);
+        for (int i = kPixelBytes - kRisingShift; i < kPixelBytes; ++i) to[i] = now[i];
+    } else if (prediction.changed) {
         changed_runs(
             kPixelBytes, 4, 0xFFFF,
-            [&](int i) { return !before || before->pixels[i] != frame.pixels[i]; },
+            [&](int i) { return !before || before->pixels[i] != now[i]; },
             [&](int first, int end) {
                 out.push_back(kGraphics);
                 put16(out, first);
                 put16(out, end - first);
                 // As differences: a fire step changes most pixels by a
                 // little, and small numbers compress far better.
+                std::uint8_t* to = append(out, end - first);
                 for (int i = first; i < end; ++i)
-                    out.push_back(difference(frame.pixels[i], before ? before->pixels[i] : 0));
+                    to[i - first] = difference(now[i], before ? before->pixels[i] : 0);
             });
     }
     changed_runs(

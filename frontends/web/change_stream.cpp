@@ -141,8 +141,7 @@ void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
         for (int i = kPixelBytes - kRisingShift; i < kPixelBytes; ++i) to[i] = now[i];
     } else if (prediction.changed) {
         changed_runs(
-            kPixelBytes, 4, 0xFFFF,
-            [&](int i) { return !before || before->pixels[i] != now[i]; },
+            kPixelBytes, 4, 0xFFFF, [&](int i) { return !before || before->pixels[i] != now[i]; },
             [&](int first, int end) {
                 out.push_back(kGraphics);
                 put16(out, first);

@@ -215,6 +215,43 @@ class PlayerTest(unittest.TestCase):
                 with open(os.path.join(self.dir, f"text-{index}.rgb"), "rb") as f:
                     self.assertTrue(base64.b64decode(shown["rgb"]) == f.read(), "dots differ")
 
+    def test_the_pages_policy_runs_its_own_code_and_refuses_injected_code(self):
+        page = os.path.join(self.dir, "policy.html")
+        vga_run(page, '"$0/getpic" "$1" 4 4 4 0', PICTURE)
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        injected = os.path.join(self.dir, "injected.html")
+        with open(injected, "w", encoding="utf-8") as f:
+            f.write(html.replace("<main>", "<main><script>document.title = 'injected'</script>"
+                                 "<style>body { background: rgb(1, 2, 3) }</style>"
+                                 "<p id='handler' onclick=\"document.title = 'clicked'\">x</p>", 1))
+        b = self.browser
+        script = b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+            "window.refused = []; document.addEventListener('securitypolicyviolation',"
+            " (e) => refused.push(e.effectiveDirective));"})
+        try:
+            for path, refused in ((page, []), (injected, ["script-src-elem", "style-src-elem"])):
+                with self.subTest(page=os.path.basename(path)):
+                    b.open(path)
+                    b.call("vgaPlayer.ready")
+                    if path == injected:
+                        b.driver.find_element("id", "handler").click()
+                    b.call("vgaPlayer.play()")
+                    deadline = time.monotonic() + 30
+                    while b.call("(await vgaPlayer.state()).playing") and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    state = b.call("vgaPlayer.state()")
+                    self.assertEqual(state["frame"], state["frames"] - 1, "it did not play")
+                    self.assertTrue(b.driver.title.startswith("VGA recording"), b.driver.title)
+                    self.assertNotEqual(b.driver.execute_script(
+                        "return getComputedStyle(document.body).backgroundColor"), "rgb(1, 2, 3)")
+                    expected = refused + (["script-src-attr"] if path == injected else [])
+                    self.assertEqual(sorted(b.driver.execute_script("return window.refused")),
+                                     sorted(expected))
+        finally:
+            b.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                     {"identifier": script["identifier"]})
+
     def test_a_browser_without_decompression_stream_is_told(self):
         page = os.path.join(self.dir, "tiny.html")
         vga_run(page, '"$0/getpic" "$1" 2 2 2 0', PICTURE)

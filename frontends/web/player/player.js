@@ -436,8 +436,8 @@
       $(id).addEventListener("mousedown", (e) => e.preventDefault());
     $("start").addEventListener("click", () => player.play());
     $("play").addEventListener("click", () => player.toggle());
-    // The picture and its controls fill the screen; F, the button or a
-    // double click on the picture go back.
+    // The picture and its controls fill the screen, and go back: by F, the
+    // button or a double click on the picture.
     const fullscreen = () => {
       if (document.fullscreenElement) document.exitFullscreen();
       else document.querySelector("main").requestFullscreen().catch(() => {});
@@ -463,7 +463,7 @@
         End: () => player.seek(player.last),
         f: fullscreen,
         l: () => $("loop").click(),
-      }[e.key];
+      }[e.key.length === 1 ? e.key.toLowerCase() : e.key];
       if (!action) return;
       e.preventDefault();
       action();

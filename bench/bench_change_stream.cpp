@@ -33,7 +33,8 @@ std::vector<vga::Frame> run_of(int kind) {
             for (auto& c : next.dac) c = static_cast<std::uint8_t>(c > 0 ? c - 1 : 63);
         } else if (kind == 2) {  // rising fire: one row up, a little cooler
             for (int i = 0; i + vga::kWidth < vga::kPixelBytes; ++i)
-                next.pixels[i] = static_cast<std::uint8_t>(run.back().pixels[i + vga::kWidth] - (i & 1));
+                next.pixels[i] =
+                    static_cast<std::uint8_t>(run.back().pixels[i + vga::kWidth] - (i & 1));
         } else if (kind == 3) {  // ten rows drawn
             for (int i = 0; i < 10 * vga::kWidth; ++i)
                 next.pixels[(k * 10 * vga::kWidth + i) % vga::kPixelBytes] ^= 0x55;

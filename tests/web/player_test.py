@@ -185,7 +185,10 @@ class PlayerTest(unittest.TestCase):
                                msg=f"{took_ms:.0f} ms for {expected_ms:.0f} ms of frames")
 
     def test_the_page_opens_on_the_picture_once_its_fade_in_is_complete(self):
-        page, pngs = self.record_both("opening", '"$0/getpic" "$1" 16 20 16 0', PICTURE)
+        # The fire that follows is brighter than the picture; the page still
+        # opens on the picture.
+        page, pngs = self.record_both("opening", '"$0/getpic" "$1" 16 20 0 0 && "$0/EmberOut" "$1" 10',
+                                      PICTURE)
         palettes = [read_png(p)[2] for p in pngs]
         held = max(palettes, key=palettes.count)  # the palette the picture is held in
         complete = palettes.index(held)

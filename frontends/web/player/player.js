@@ -85,24 +85,23 @@
       this.interval = Math.max(32, Math.ceil(this.starts.length / 256));
       this.saved = [];
       this.display = new Display();
-      // The frame the page opens on: the brightest before the picture first
-      // fades (its brightness falls below half the greatest so far), i.e.
-      // where a fade-in is complete; the first frame of a black recording.
-      this.representative = 0;
-      let brightest = 0, fading = false;
+      // The frame the page opens on: where the first fade-in ends, i.e. the
+      // first frame that shows anything and that no frame of the next
+      // quarter second outshines; the first frame of a black recording.
+      const kSettled = Math.round(kRate / 4);
+      let candidate = -1, brightest = 0;
       for (let i = 0; i < this.starts.length; ++i) {
         this.apply(i);
         if (i % this.interval === 0) this.saved.push(this.display.copy());
-        const changed = i === 0 || this.bytes[this.starts[i]] !== 0x00;
-        if (fading || !changed) continue;
+        if (candidate >= 0 && i - candidate > kSettled) continue;
+        if (i > 0 && this.bytes[this.starts[i]] === 0x00) continue;  // the frame before again
         const b = brightness(this.display);
         if (b > brightest) {
           brightest = b;
-          this.representative = i;
-        } else if (2 * b < brightest) {
-          fading = true;
+          candidate = i;
         }
       }
+      this.representative = Math.max(candidate, 0);
       this.frame = this.starts.length - 1;
     }
     get count() { return this.starts.length; }

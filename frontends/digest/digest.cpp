@@ -7,15 +7,20 @@
 
 namespace vga {
 
-std::string sha256_hex(const void* data, std::size_t size) {
-    unsigned char md[EVP_MAX_MD_SIZE];
+std::array<unsigned char, 32> sha256(const void* data, std::size_t size) {
+    std::array<unsigned char, 32> md;
     unsigned int length = 0;
-    if (EVP_Digest(data, size, md, &length, EVP_sha256(), nullptr) != 1)
+    if (EVP_Digest(data, size, md.data(), &length, EVP_sha256(), nullptr) != 1 ||
+        length != md.size())
         throw std::runtime_error("SHA-256 failed");
+    return md;
+}
+
+std::string sha256_hex(const void* data, std::size_t size) {
     std::string hex;
     char byte[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(byte, sizeof byte, "%02x", md[i]);
+    for (unsigned char b : sha256(data, size)) {
+        std::snprintf(byte, sizeof byte, "%02x", b);
         hex += byte;
     }
     return hex;

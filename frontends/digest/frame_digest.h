@@ -12,4 +12,18 @@ namespace vga {
 
 std::string frame_digest_line(const Frame& frame);
 
+// The lines of a run's frames in order: a palette or a picture equal to the
+// previous frame's takes that frame's digest instead of being hashed again
+// (a still picture, a fade that only touches the palette).
+class FrameDigests {
+  public:
+    std::string line(const Frame& frame);
+
+  private:
+    bool any_ = false;
+    Frame previous_;  // its palette and the memory its mode shows
+    std::string palette_;
+    std::string pixels_;
+};
+
 }  // namespace vga

@@ -9,7 +9,7 @@ namespace vga {
 DigestSink::DigestSink(const std::filesystem::path& file) : out_(file) {}
 
 void DigestSink::add(const Frame& frame) {
-    const std::string line = frame_digest_line(frame) + '\n';
+    const std::string line = digests_.line(frame) + '\n';
     out_.write(line.data(), line.size());
 }
 

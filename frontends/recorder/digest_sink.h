@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "frame_digest.h"
 #include "frame_sink.h"
 #include "output_file.h"
 
@@ -16,6 +17,7 @@ class DigestSink : public FrameSink {
 
   private:
     OutputFile out_;
+    FrameDigests digests_;
 };
 
 }  // namespace vga

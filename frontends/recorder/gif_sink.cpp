@@ -156,14 +156,22 @@ void GifSink::add(const Frame& frame) {
     keep(frame);
 }
 
+// A frame that shows what the pending image's frame showed lengthens that
+// image without being drawn again.
 void GifSink::keep(const Frame& frame) {
+    const bool room = pending_ && pending_slots_ < kMaxSlotsPerImage;
+    if (room && *pending_frame_ == frame) {
+        ++pending_slots_;
+        return;
+    }
     IndexedImage image = render(frame);
-    if (pending_ && same_picture(*pending_, image) && pending_slots_ < kMaxSlotsPerImage) {
+    if (room && same_picture(*pending_, image)) {
         ++pending_slots_;
         return;
     }
     if (pending_) write_pending();
     pending_ = std::move(image);
+    pending_frame_ = frame;
     pending_slots_ = 1;
 }
 

@@ -67,6 +67,7 @@ class GifSink : public FrameSink {
     std::uint64_t frames_ = 0;
     std::uint64_t images_written_ = 0;
     std::optional<IndexedImage> pending_;       // kept, waiting for its delay
+    std::optional<Frame> pending_frame_;        // a frame that pending_ shows
     unsigned pending_slots_ = 0;                // 2 cs slots it covers so far
     std::optional<Frame> dropped_last_;         // the latest frame, when it was dropped
     std::shared_ptr<const IndexedImage> sent_;  // the image last sent to be written

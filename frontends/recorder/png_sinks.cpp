@@ -10,9 +10,13 @@
 namespace vga {
 namespace {
 
-// Whether two frames show the same palette indices (whatever their palettes).
+// Whether two frames show the same palette indices (whatever their palettes):
+// the same memory, or the same screen (a text screen whatever the graphics
+// memory behind it holds).
 bool same_indices(const Frame& a, const Frame& b) {
-    return a.mode == b.mode && a.pel_mask == b.pel_mask && a.pixels == b.pixels && a.text == b.text;
+    return (a.mode == b.mode && a.pel_mask == b.pel_mask && a.pixels == b.pixels &&
+            a.text == b.text) ||
+           a == b;
 }
 
 }  // namespace

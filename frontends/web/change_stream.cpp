@@ -1,6 +1,7 @@
 #include "change_stream.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "text_font.h"
 
@@ -24,15 +25,46 @@ std::uint8_t difference(std::uint8_t now, std::uint8_t before) {
     return static_cast<std::uint8_t>(now - before);
 }
 
-// How far the bytes are from their predictions, as signed differences: a
-// stand-in for what they cost once compressed.
-long prediction_error(const Frame& before, const Frame& frame, int shift) {
-    long error = 0;
-    for (int i = 0; i < kPixelBytes; ++i) {
-        const std::uint8_t predicted = i + shift < kPixelBytes ? before.pixels[i + shift] : 0;
-        error += std::abs(static_cast<std::int8_t>(difference(frame.pixels[i], predicted)));
+// Whether the row below predicts the picture better than the byte it
+// replaces does, by how far the bytes are from either prediction (the sums
+// of their signed differences' sizes, a stand-in for what they cost once
+// compressed).  One pass sums both and writes the differences from the row
+// below to `shifted` (kPixelBytes of them), which a rising picture's record
+// holds.  `changed` says whether any byte differs from the one it replaces.
+struct Prediction {
+    bool rising = false;
+    bool changed = false;
+};
+
+Prediction predict(const Frame& before, const Frame& frame, std::uint8_t* __restrict shifted) {
+    const std::uint8_t* now = frame.pixels.data();
+    const std::uint8_t* was = before.pixels.data();
+    const auto size = [](std::uint8_t d) { return std::abs(static_cast<std::int8_t>(d)); };
+    int same = 0, below = 0;
+    for (int i = 0; i < kPixelBytes - kRisingShift; ++i) {
+        shifted[i] = difference(now[i], was[i + kRisingShift]);
+        same += size(difference(now[i], was[i]));
+        below += size(shifted[i]);
     }
-    return error;
+    for (int i = kPixelBytes - kRisingShift; i < kPixelBytes; ++i) {
+        shifted[i] = now[i];  // predicted by a 0 past the end
+        same += size(difference(now[i], was[i]));
+        below += size(now[i]);
+    }
+    return {below < same, same != 0};
+}
+
+// Whether every byte the adapter shows a frame from is as before.
+bool same_memory(const Frame& a, const Frame& b) {
+    return a.mode == b.mode && a.pel_mask == b.pel_mask && a.dac == b.dac && a.pixels == b.pixels &&
+           a.text == b.text;
+}
+
+// Room for `n` more bytes at the end of `out`, to be written in place.
+std::uint8_t* append(std::vector<std::uint8_t>& out, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
 }
 
 void put16(std::vector<std::uint8_t>& out, unsigned value) {
@@ -43,15 +75,11 @@ void put16(std::vector<std::uint8_t>& out, unsigned value) {
 // Calls emit(first, end) for each run of elements that differ, joining two
 // runs when no more than `gap` equal elements lie between them (a new
 // record would cost more than repeating those), and splitting runs at
-// `longest` elements.
-template <typename Differs, typename Emit>
-void changed_runs(int count, int gap, int longest, Differs differs, Emit emit) {
-    int i = 0;
-    while (i < count) {
-        if (!differs(i)) {
-            ++i;
-            continue;
-        }
+// `longest` elements.  skip(i) is the first element from i on that differs,
+// or `count`.
+template <typename Differs, typename Skip, typename Emit>
+void changed_runs(int count, int gap, int longest, Differs differs, Skip skip, Emit emit) {
+    for (int i = skip(0); i < count; i = skip(i)) {
         const int first = i;
         int end = i + 1;  // one past the last element that differs
         for (int j = end; j < count && j - first < longest; ++j) {
@@ -66,6 +94,28 @@ void changed_runs(int count, int gap, int longest, Differs differs, Emit emit) {
     }
 }
 
+template <typename Differs, typename Emit>
+void changed_runs(int count, int gap, int longest, Differs differs, Emit emit) {
+    const auto skip = [&](int i) {
+        while (i < count && !differs(i)) ++i;
+        return i;
+    };
+    changed_runs(count, gap, longest, differs, skip, emit);
+}
+
+// The first byte from `i` on where two pictures differ, or kPixelBytes;
+// equal stretches are passed eight bytes at a time.
+int next_difference(const std::uint8_t* a, const std::uint8_t* b, int i) {
+    for (; i + 8 <= kPixelBytes; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < kPixelBytes && a[i] == b[i]) ++i;
+    return i;
+}
+
 }  // namespace
 
 void ChangeEncoder::header(std::vector<std::uint8_t>& out) {
@@ -77,6 +127,10 @@ void ChangeEncoder::header(std::vector<std::uint8_t>& out) {
 
 void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
     const Frame* before = previous_ ? &*previous_ : nullptr;
+    if (before && same_memory(*before, frame)) {  // nothing to say, nothing to keep
+        out.push_back(kEndOfFrame);
+        return;
+    }
     if (!before || before->mode != frame.mode) {
         out.push_back(kMode);
         out.push_back(frame.mode);
@@ -98,27 +152,32 @@ void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
             out.push_back(static_cast<std::uint8_t>(end - first - 1));
             out.insert(out.end(), frame.dac.begin() + 3 * first, frame.dac.begin() + 3 * end);
         });
-    if (before &&
-        prediction_error(*before, frame, kRisingShift) < prediction_error(*before, frame, 0)) {
+    // The rising picture's record is written as the prediction is made, and
+    // taken back when the row below predicts worse.
+    Prediction prediction{false, true};
+    if (before && before->pixels == frame.pixels) {
+        prediction.changed = false;
+    } else if (before) {
+        const std::size_t record = out.size();
         out.push_back(kShiftedGraphics);
         put16(out, kRisingShift);
-        for (int i = 0; i < kPixelBytes; ++i) {
-            const int from = i + kRisingShift;
-            out.push_back(
-                difference(frame.pixels[i], from < kPixelBytes ? before->pixels[from] : 0));
-        }
-    } else {
+        prediction = predict(*before, frame, append(out, kPixelBytes));
+        if (!prediction.rising) out.resize(record);
+    }
+    if (!prediction.rising && prediction.changed) {
+        const std::uint8_t* now = frame.pixels.data();
         changed_runs(
-            kPixelBytes, 4, 0xFFFF,
-            [&](int i) { return !before || before->pixels[i] != frame.pixels[i]; },
+            kPixelBytes, 4, 0xFFFF, [&](int i) { return !before || before->pixels[i] != now[i]; },
+            [&](int i) { return before ? next_difference(before->pixels.data(), now, i) : i; },
             [&](int first, int end) {
                 out.push_back(kGraphics);
                 put16(out, first);
                 put16(out, end - first);
                 // As differences: a fire step changes most pixels by a
                 // little, and small numbers compress far better.
+                std::uint8_t* to = append(out, end - first);
                 for (int i = first; i < end; ++i)
-                    out.push_back(difference(frame.pixels[i], before ? before->pixels[i] : 0));
+                    to[i - first] = difference(now[i], before ? before->pixels[i] : 0);
             });
     }
     changed_runs(

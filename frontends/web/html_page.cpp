@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "digest.h"
 #include "player_files.h"
 #include "retrace_rate.h"
 
@@ -74,6 +75,14 @@ std::string seconds_text(std::uint64_t frames) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(frames) / kRefreshHz);
     return text;
+}
+
+// How the page's policy names one of its own inline blocks (the whole text
+// between its tags): by its SHA-256, so that no other inline script or style
+// runs, whatever found its way into the page.
+std::string policy_hash(std::string_view block) {
+    const auto digest = sha256(block.data(), block.size());
+    return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
 }
 
 }  // namespace
@@ -159,7 +168,9 @@ std::string html_page(const PageInfo& info, std::string_view compressed_stream) 
                     {"FRAMES", std::to_string(info.frames)},
                     {"SECONDS", seconds_text(info.frames)},
                     {"STYLE", std::string(player_css())},
+                    {"STYLE_HASH", policy_hash(player_css())},
                     {"SCRIPT", std::string(player_js())},
+                    {"SCRIPT_HASH", policy_hash(player_js())},
                     {"STREAM", base64(compressed_stream)},
                 });
 }

@@ -58,5 +58,30 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A run's lines take earlier digests for what did not change; each must
+// still be the line the frame has on its own, through changes of palette,
+// memory and mode, and memory that changed behind a text screen.
+TEST(FrameDigests, EveryLineOfARunIsTheFramesOwnLine) {
+    Frame graphics;
+    graphics.mode = kModeGraphics;
+    for (int i = 0; i < kPixelBytes; ++i) graphics.pixels[i] = static_cast<std::uint8_t>(i * 7);
+    for (int i = 0; i < kDacBytes; ++i) graphics.dac[i] = static_cast<std::uint8_t>(i & 63);
+    std::vector<Frame> run = {graphics, graphics};
+    run.emplace_back(run.back()).dac[5] ^= 1;           // a fade step
+    run.emplace_back(run.back()).pixels[63'999] ^= 1;   // one pixel
+    run.emplace_back(run.back()).mode = kModeText;      // the same memory, now text
+    run.emplace_back(run.back()).pixels[0] ^= 1;        // memory behind the text
+    run.emplace_back(run.back()).text[1999] = 0x1741;   // one cell
+    run.emplace_back(run.back()).mode = kModeGraphics;  // back, the memory changed meanwhile
+    run.emplace_back(run.back()).pel_mask = 0x0F;       // not part of the line
+    run.emplace_back(run.back()).mode = kModeText;      // the text of before
+    run.push_back(graphics);
+    FrameDigests digests;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        run[i].number = i + 1;
+        EXPECT_EQ(digests.line(run[i]), frame_digest_line(run[i])) << "frame " << i + 1;
+    }
+}
+
 }  // namespace
 }  // namespace vga::test

@@ -18,6 +18,7 @@ import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.support.ui import Select
 
 BIN = os.environ.get("VGA_BIN", "build/bin")
 PICTURE = os.path.join(os.environ.get("VGA_SOURCE_DIR", "."), "samples", "fresh-flower.img")
@@ -183,6 +184,70 @@ class PlayerTest(unittest.TestCase):
         self.assertAlmostEqual(took_ms, expected_ms, delta=expected_ms * 0.05,
                                msg=f"{took_ms:.0f} ms for {expected_ms:.0f} ms of frames")
 
+    def test_the_page_opens_on_the_picture_once_its_fade_in_is_complete(self):
+        # The fire that follows is brighter than the picture; the page still
+        # opens on the picture.
+        page, pngs = self.record_both("opening", '"$0/getpic" "$1" 16 20 0 0 && "$0/EmberOut" "$1" 10',
+                                      PICTURE)
+        palettes = [read_png(p)[2] for p in pngs]
+        held = max(palettes, key=palettes.count)  # the palette the picture is held in
+        complete = palettes.index(held)
+        self.assertGreater(complete, 8, "the show starts from black and fades in")
+        b = self.browser
+        b.open(page)
+        b.call("vgaPlayer.ready")
+        self.assertEqual(b.call("(await vgaPlayer.state()).frame"), complete)
+        self.assertTrue(base64.b64decode(b.call("vgaPlayer.pixels()")["rgb"]) == read_png(pngs[complete])[3])
+        start = b.driver.find_element("id", "start")
+        self.assertTrue(start.is_displayed())
+        start.click()
+        state = b.call("vgaPlayer.state()")
+        b.call("vgaPlayer.pause()")
+        self.assertTrue(state["playing"])
+        self.assertEqual(state["startFrame"], 0, "playing starts at the beginning")
+        self.assertFalse(start.is_displayed())
+
+    def test_speed_loop_and_fullscreen_controls(self):
+        page = os.path.join(self.dir, "controls.html")
+        vga_run(page, '"$0/getpic" "$1" 20 40 20 0', PICTURE)
+        b = self.browser
+        b.open(page)
+        b.call("vgaPlayer.ready")
+
+        def play_to_the_end():
+            b.call("vgaPlayer.play()")
+            deadline = time.monotonic() + 30
+            while b.call("(await vgaPlayer.state()).endedAt === null") and time.monotonic() < deadline:
+                time.sleep(0.05)
+            return b.call("vgaPlayer.state()")
+
+        speed = Select(b.driver.find_element("id", "speed"))
+        for value, factor in (("0.5", 0.5), ("2", 2)):
+            with self.subTest(speed=value):
+                speed.select_by_value(value)
+                state = play_to_the_end()
+                self.assertFalse(state["playing"])
+                expected_ms = (state["frames"] - 1 - state["startFrame"]) / RATE * 1000 / factor
+                took_ms = state["endedAt"] - state["startedAt"]
+                self.assertAlmostEqual(took_ms, expected_ms, delta=expected_ms * 0.05 + 40,
+                                       msg=f"{took_ms:.0f} ms for {expected_ms:.0f} ms at {value}x")
+        with self.subTest(control="loop"):
+            b.driver.find_element("id", "loop").click()
+            state = play_to_the_end()
+            self.assertTrue(state["playing"], "looping, playing goes on past the last frame")
+            time.sleep(0.3)
+            state = b.call("vgaPlayer.state()")
+            b.call("vgaPlayer.pause()")
+            self.assertTrue(state["playing"])
+            self.assertLess(state["frame"], state["frames"] - 1)
+        with self.subTest(control="fullscreen"):
+            b.driver.find_element("id", "fullscreen").click()
+            self.assertEqual(b.call("document.fullscreenElement.tagName"), "MAIN")
+            self.assertTrue(b.driver.find_element("id", "play").is_displayed(), "the controls stay")
+            b.driver.find_element("tag name", "body").send_keys("f")
+            time.sleep(0.2)
+            self.assertIsNone(b.call("document.fullscreenElement"))
+
     def test_the_command_line_shows_as_text(self):
         page = os.path.join(self.dir, "odd.html")
         odd = "</script><img src=x onerror=\"document.title='hit'\"> & 'quoted'"
@@ -214,6 +279,43 @@ class PlayerTest(unittest.TestCase):
                 self.assertEqual((shown["width"], shown["height"]), (720, 400))
                 with open(os.path.join(self.dir, f"text-{index}.rgb"), "rb") as f:
                     self.assertTrue(base64.b64decode(shown["rgb"]) == f.read(), "dots differ")
+
+    def test_the_pages_policy_runs_its_own_code_and_refuses_injected_code(self):
+        page = os.path.join(self.dir, "policy.html")
+        vga_run(page, '"$0/getpic" "$1" 4 4 4 0', PICTURE)
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        injected = os.path.join(self.dir, "injected.html")
+        with open(injected, "w", encoding="utf-8") as f:
+            f.write(html.replace("<main>", "<main><script>document.title = 'injected'</script>"
+                                 "<style>body { background: rgb(1, 2, 3) }</style>"
+                                 "<p id='handler' onclick=\"document.title = 'clicked'\">x</p>", 1))
+        b = self.browser
+        script = b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source":
+            "window.refused = []; document.addEventListener('securitypolicyviolation',"
+            " (e) => refused.push(e.effectiveDirective));"})
+        try:
+            for path, refused in ((page, []), (injected, ["script-src-elem", "style-src-elem"])):
+                with self.subTest(page=os.path.basename(path)):
+                    b.open(path)
+                    b.call("vgaPlayer.ready")
+                    if path == injected:
+                        b.driver.find_element("id", "handler").click()
+                    b.call("vgaPlayer.play()")
+                    deadline = time.monotonic() + 30
+                    while b.call("(await vgaPlayer.state()).playing") and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    state = b.call("vgaPlayer.state()")
+                    self.assertEqual(state["frame"], state["frames"] - 1, "it did not play")
+                    self.assertTrue(b.driver.title.startswith("VGA recording"), b.driver.title)
+                    self.assertNotEqual(b.driver.execute_script(
+                        "return getComputedStyle(document.body).backgroundColor"), "rgb(1, 2, 3)")
+                    expected = refused + (["script-src-attr"] if path == injected else [])
+                    self.assertEqual(sorted(b.driver.execute_script("return window.refused")),
+                                     sorted(expected))
+        finally:
+            b.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                     {"identifier": script["identifier"]})
 
     def test_a_browser_without_decompression_stream_is_told(self):
         page = os.path.join(self.dir, "tiny.html")

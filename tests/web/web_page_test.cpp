@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../monitor/test_frames.h"
+#include "change_stream.h"
 #include "html_page.h"
 #include "html_sink.h"
 #include "test_support.h"
@@ -127,6 +128,110 @@ TEST_F(HtmlSinkTest, ThePageIsReadableByOthers) {
     page_size({testing::pattern_frame(1)});
     const fs::perms perms = fs::status(temp_ / "size.html").permissions();
     EXPECT_NE(perms & fs::perms::others_read, fs::perms::none);
+}
+
+// A frame's records as the player reads them: applied to `shown`, and the
+// graphics runs listed as (first byte, length).
+std::vector<std::pair<int, int>> apply_records(const std::vector<std::uint8_t>& out, Frame& shown) {
+    std::vector<std::pair<int, int>> runs;
+    std::size_t at = 0;
+    const auto u16 = [&](std::size_t i) { return out.at(i) | out.at(i + 1) << 8; };
+    for (;;) {
+        const std::uint8_t record = out.at(at++);
+        if (record == 0x00) break;
+        if (record == 0x01) {
+            shown.mode = out.at(at++);
+        } else if (record == 0x02) {
+            shown.pel_mask = out.at(at++);
+        } else if (record == 0x03) {
+            const int first = out.at(at), count = out.at(at + 1) + 1;
+            for (int c = 0; c < 3 * count; ++c) shown.dac.at(3 * first + c) = out.at(at + 2 + c);
+            at += 2 + 3 * count;
+        } else if (record == 0x04) {
+            const int first = u16(at), count = u16(at + 2);
+            for (int i = 0; i < count; ++i) shown.pixels.at(first + i) += out.at(at + 4 + i);
+            runs.emplace_back(first, count);
+            at += 4 + count;
+        } else if (record == 0x05) {
+            const int first = u16(at), count = u16(at + 2);
+            for (int i = 0; i < count; ++i) shown.text.at(first + i) = u16(at + 4 + 2 * i);
+            at += 4 + 2 * count;
+        } else if (record == 0x06) {
+            const int shift = u16(at);
+            for (int i = 0; i < kPixelBytes; ++i)
+                shown.pixels[i] = static_cast<std::uint8_t>(
+                    (i + shift < kPixelBytes ? shown.pixels[i + shift] : 0) + out.at(at + 2 + i));
+            runs.emplace_back(-shift, kPixelBytes);
+            at += 2 + kPixelBytes;
+        } else {
+            ADD_FAILURE() << "unknown record " << int(record);
+            break;
+        }
+    }
+    EXPECT_EQ(at, out.size()) << "bytes after the end of the frame";
+    return runs;
+}
+
+// Each step's records rebuild the frame, with the picture's changes in the
+// runs (or the record of a rising picture) that the format promises.
+TEST(ChangeStream, EveryStepRebuildsTheFrameFromTheRunsThatChanged) {
+    using Runs = std::vector<std::pair<int, int>>;
+    struct Step {
+        const char* what;
+        void (*change)(Frame&);
+        Runs runs;  // a first byte of -320: the whole picture from the row below
+    };
+    const Frame start = testing::pattern_frame(3);
+    const std::vector<Step> steps = {
+        {"nothing", [](Frame&) {}, {}},
+        {"the palette", [](Frame& f) { f.dac[700] ^= 1; }, {}},
+        {"the first byte", [](Frame& f) { f.pixels[0] ^= 1; }, {{0, 1}}},
+        {"four equal bytes apart join",
+         [](Frame& f) {
+             f.pixels[7] ^= 1;
+             f.pixels[12] ^= 1;
+         },
+         {{7, 6}}},
+        {"five equal bytes apart do not",
+         [](Frame& f) {
+             f.pixels[7] ^= 1;
+             f.pixels[13] ^= 1;
+         },
+         {{7, 1}, {13, 1}}},
+        {"the last eight bytes",
+         [](Frame& f) {
+             for (int i = kPixelBytes - 8; i < kPixelBytes; ++i) f.pixels[i] ^= 1;
+         },
+         {{kPixelBytes - 8, 8}}},
+        {"the last byte", [](Frame& f) { f.pixels[kPixelBytes - 1] ^= 1; }, {{kPixelBytes - 1, 1}}},
+        {"the picture one row up",
+         [](Frame& f) {
+             for (int i = 0; i < kPixelBytes - kWidth; ++i) f.pixels[i] = f.pixels[i + kWidth];
+         },
+         {{-kWidth, kPixelBytes}}},
+        {"text behind the picture", [](Frame& f) { f.text[5] = 0x0741; }, {}},
+        {"text mode", [](Frame& f) { f.mode = kModeText; }, {}},
+        {"the pel mask", [](Frame& f) { f.pel_mask = 0x0F; }, {}},
+    };
+    for (const Step& step : steps) {
+        web::ChangeEncoder encoder;
+        std::vector<std::uint8_t> out;
+        encoder.add(start, out);
+        Frame shown;
+        apply_records(out, shown);
+        Frame next = start;
+        step.change(next);
+        out.clear();
+        encoder.add(next, out);
+        EXPECT_EQ(apply_records(out, shown), step.runs) << step.what;
+        EXPECT_TRUE(shown.mode == next.mode && shown.pel_mask == next.pel_mask &&
+                    shown.dac == next.dac && shown.pixels == next.pixels && shown.text == next.text)
+            << step.what;
+        if (std::string(step.what) == "nothing") {
+            EXPECT_EQ(out, std::vector<std::uint8_t>{0x00})
+                << "an unchanged frame is its end alone";
+        }
+    }
 }
 
 }  // namespace

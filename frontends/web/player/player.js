@@ -16,6 +16,25 @@
 
   class Damaged extends Error {}
 
+  // How light a frame looks: the summed lightness (2R + 5G + B of the 6-bit
+  // DAC) of every 7th dot's colour, a text cell counted by its foreground
+  // when it holds a character and by its background when blank.
+  function brightness(display) {
+    const d = display.dac, mask = display.pelMask;
+    const light = (entry) => { const e = 3 * (entry & mask); return 2 * d[e] + 5 * d[e + 1] + d[e + 2]; };
+    let sum = 0;
+    if (display.mode === kModeGraphics) {
+      for (let i = 0; i < kPixels; i += 7) sum += light(display.pixels[i]);
+    } else if (display.mode === kModeText) {
+      for (let i = 0; i < kCells; ++i) {
+        const character = display.text[i] & 0xff, attribute = display.text[i] >> 8;
+        const blank = character === 0 || character === 0x20 || character === 0xff;
+        sum += light(kTextColourEntry[blank ? (attribute >> 4) & 7 : attribute & 15]);
+      }
+    }
+    return sum;
+  }
+
   // What the adapter holds that the screen shows.
   class Display {
     constructor() {
@@ -59,10 +78,23 @@
       this.interval = Math.max(32, Math.ceil(this.starts.length / 256));
       this.saved = [];
       this.display = new Display();
+      // The frame the page opens on: where the first fade-in ends, i.e. the
+      // first frame that shows anything and that no frame of the next
+      // quarter second outshines; the first frame of a black recording.
+      const kSettled = Math.round(kRate / 4);
+      let candidate = -1, brightest = 0;
       for (let i = 0; i < this.starts.length; ++i) {
         this.apply(i);
         if (i % this.interval === 0) this.saved.push(this.display.copy());
+        if (candidate >= 0 && i - candidate > kSettled) continue;
+        if (i > 0 && this.bytes[this.starts[i]] === 0x00) continue;  // the frame before again
+        const b = brightness(this.display);
+        if (b > brightest) {
+          brightest = b;
+          candidate = i;
+        }
       }
+      this.representative = Math.max(candidate, 0);
       this.frame = this.starts.length - 1;
     }
     get count() { return this.starts.length; }
@@ -292,7 +324,10 @@
       this.endedAt = null;  // ... and when playing reached the last frame
       this.tick = this.tick.bind(this);
       this.request = 0;  // the pending animation frame, while playing
-      this.show(0);
+      this.speed = 1;
+      this.loop = false;
+      this.opened = true;  // still on the frame the page opened on, untouched
+      this.show(recording.representative);
     }
 
     show(index) {
@@ -307,18 +342,27 @@
       $("counter").textContent = `frame ${index + 1} of ${this.last + 1} (${seconds} s)`;
     }
 
+    // Leaves the frame the page opened on, and the big play button with it.
+    leaveOpening() {
+      this.opened = false;
+      $("start").hidden = true;
+    }
     seek(index) {
+      this.leaveOpening();
       this.show(index);
       if (this.playing) this.restartClock();
     }
     step(by) {
       this.pause();
+      this.leaveOpening();
       this.show(this.shown + by);
     }
 
     play() {
       if (this.playing) return;
-      if (this.shown === this.last) this.show(0);
+      // Played from the start, not from the frame the page opened on.
+      if (this.opened || this.shown === this.last) this.show(0);
+      this.leaveOpening();
       this.playing = true;
       this.endedAt = null;
       this.restartClock();
@@ -331,22 +375,31 @@
       $("play").textContent = "Play";
     }
     toggle() { this.playing ? this.pause() : this.play(); }
+    setSpeed(speed) {
+      this.speed = speed;
+      if (this.playing) this.restartClock();
+    }
     restartClock() {
       this.startedAt = null;
       this.startFrame = this.shown;
     }
 
-    // Shows the frame whose retrace time has been reached; on a screen
-    // slower than 70 Hz the frames in between are skipped evenly.
+    // Shows the frame whose retrace time (at the chosen speed) has been
+    // reached; frames in between are skipped evenly.  Looping, the last
+    // frame is followed by the first.
     tick(now) {
       if (!this.playing) return;
       if (this.startedAt === null) this.startedAt = now;
-      const due = this.startFrame + Math.floor(((now - this.startedAt) * kRate) / 1000);
+      const due = this.startFrame + Math.floor(((now - this.startedAt) * kRate * this.speed) / 1000);
       this.show(due);
       if (due >= this.last) {
         this.endedAt = now;
-        this.pause();
-        return;
+        if (!this.loop) {
+          this.pause();
+          return;
+        }
+        this.startedAt = now;
+        this.startFrame = 0;
       }
       this.request = requestAnimationFrame(this.tick);
     }
@@ -369,10 +422,22 @@
     const position = $("position");
     position.max = player.last;
     for (const id of ["play", "back", "forward", "position"]) $(id).disabled = false;
+    $("start").hidden = false;
     // Buttons take no focus, so space and the arrows always mean the player's keys.
-    for (const id of ["play", "back", "forward"])
+    for (const id of ["start", "play", "back", "forward", "fullscreen"])
       $(id).addEventListener("mousedown", (e) => e.preventDefault());
+    $("start").addEventListener("click", () => player.play());
     $("play").addEventListener("click", () => player.toggle());
+    // The picture and its controls fill the screen, and go back: by F, the
+    // button or a double click on the picture.
+    const fullscreen = () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.querySelector("main").requestFullscreen().catch(() => {});
+    };
+    $("fullscreen").addEventListener("click", fullscreen);
+    $("screen").addEventListener("dblclick", fullscreen);
+    $("speed").addEventListener("change", (e) => player.setSpeed(Number(e.target.value)));
+    $("loop").addEventListener("change", (e) => { player.loop = e.target.checked; });
     $("back").addEventListener("click", () => player.step(-1));
     $("forward").addEventListener("click", () => player.step(1));
     position.addEventListener("input", () => player.seek(Number(position.value)));
@@ -388,7 +453,9 @@
         ArrowRight: () => player.step(1),
         Home: () => player.seek(0),
         End: () => player.seek(player.last),
-      }[e.key];
+        f: fullscreen,
+        l: () => $("loop").click(),
+      }[e.key.length === 1 ? e.key.toLowerCase() : e.key];
       if (!action) return;
       e.preventDefault();
       action();

@@ -78,7 +78,8 @@ VideoEncoder::VideoEncoder(const EncoderSettings& s) {
     const int error = avcodec_open2(context_, codec, options.get());
     if (error < 0) {
         avcodec_free_context(&context_);
-        throw std::runtime_error("cannot open the " + s.codec + " encoder: " + av_error_text(error));
+        throw std::runtime_error("cannot open the " + s.codec +
+                                 " encoder: " + av_error_text(error));
     }
     if (const std::string unknown = options.first_unknown(); !unknown.empty()) {
         avcodec_free_context(&context_);

@@ -71,8 +71,7 @@ class VideoMuxer {
   public:
     // The stream takes its parameters from `encoder`.  Throws FileError.
     VideoMuxer(const char* format, const std::filesystem::path& path,
-               const std::filesystem::path& target, const VideoEncoder& encoder,
-               AvOptions options);
+               const std::filesystem::path& target, const VideoEncoder& encoder, AvOptions options);
     ~VideoMuxer();
     VideoMuxer(const VideoMuxer&) = delete;
     VideoMuxer& operator=(const VideoMuxer&) = delete;

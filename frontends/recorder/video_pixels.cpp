@@ -93,7 +93,7 @@ AVPixelFormat VideoPixels::format() const {
 int VideoPixels::width() const { return kind_ == Kind::yuv420p_sharp ? kSharpWidth : kWidth; }
 int VideoPixels::height() const { return kind_ == Kind::yuv420p_sharp ? kSharpHeight : kHeight; }
 
-FramePtr VideoPixels::frame(const IndexedImage& image, std::int64_t pts) {
+FramePtr VideoPixels::new_frame() const {
     FramePtr frame(av_frame_alloc());
     if (!frame) throw std::bad_alloc();
     frame->format = format();
@@ -102,27 +102,45 @@ FramePtr VideoPixels::frame(const IndexedImage& image, std::int64_t pts) {
     // Rows packed end to end, as the table look-ups write them (320 pixels
     // of every format fill whole 64-byte lines).
     if (av_frame_get_buffer(frame.get(), 64) < 0) throw std::bad_alloc();
-    frame->pts = pts;
+    return frame;
+}
+
+FramePtr VideoPixels::frame(const IndexedImage& image, std::int64_t pts) {
+    FramePtr frame = new_frame();
+    fill(image, pts, *frame);
+    return frame;
+}
+
+const AVFrame& VideoPixels::frame_in_place(const IndexedImage& image, std::int64_t pts) {
+    if (!reused_)
+        reused_ = new_frame();
+    else if (av_frame_make_writable(reused_.get()) < 0)
+        throw std::bad_alloc();
+    fill(image, pts, *reused_);
+    return *reused_;
+}
+
+void VideoPixels::fill(const IndexedImage& image, std::int64_t pts, AVFrame& frame) {
+    frame.pts = pts;
     switch (kind_) {
         case Kind::bgr0:
-            pack_packed<4>(image, {2, 1, 0}, frame->data[0]);
+            pack_packed<4>(image, {2, 1, 0}, frame.data[0]);
             break;
         case Kind::gbrp:
-            pack_planes(image, {1, 2, 0}, {frame->data[0], frame->data[1], frame->data[2]});
+            pack_planes(image, {1, 2, 0}, {frame.data[0], frame.data[1], frame.data[2]});
             break;
         case Kind::yuv420p_sharp: {
             pack_packed<3>(image, {0, 1, 2}, rgb_.data());
             const std::uint8_t* source[1] = {rgb_.data()};
             const int stride[1] = {kWidth * 3};
-            sws_scale(scaler_, source, stride, 0, kHeight, frame->data, frame->linesize);
-            frame->color_range = AVCOL_RANGE_MPEG;
-            frame->colorspace = AVCOL_SPC_BT709;
-            frame->color_primaries = AVCOL_PRI_BT709;
-            frame->color_trc = AVCOL_TRC_BT709;
+            sws_scale(scaler_, source, stride, 0, kHeight, frame.data, frame.linesize);
+            frame.color_range = AVCOL_RANGE_MPEG;
+            frame.colorspace = AVCOL_SPC_BT709;
+            frame.color_primaries = AVCOL_PRI_BT709;
+            frame.color_trc = AVCOL_TRC_BT709;
             break;
         }
     }
-    return frame;
 }
 
 }  // namespace vga

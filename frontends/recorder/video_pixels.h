@@ -33,11 +33,19 @@ class VideoPixels {
     int height() const;
     // A new frame of `image`, numbered `pts`.
     FramePtr frame(const IndexedImage& image, std::int64_t pts);
+    // The same, in a frame of this object's own that is rewritten by the
+    // next call (made writable first should an encoder still hold it):
+    // no new memory for encoders that are done with a frame at once.
+    const AVFrame& frame_in_place(const IndexedImage& image, std::int64_t pts);
 
   private:
+    FramePtr new_frame() const;
+    void fill(const IndexedImage& image, std::int64_t pts, AVFrame& frame);
+
     Kind kind_;
     std::vector<unsigned char> rgb_;  // the 320x200 RGB the scaler reads
     SwsContext* scaler_ = nullptr;
+    FramePtr reused_;
 };
 
 }  // namespace vga

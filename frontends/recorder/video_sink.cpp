@@ -1,7 +1,10 @@
 #include "video_sink.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,7 +33,7 @@ constexpr AVRational kFrameRate{70086, 1000};
 // Frames in a group of pictures: a key frame, then frames coded against it.
 constexpr std::size_t kGroupFrames = 12;
 // Threads that scale frames for the shared formats' encoder.
-constexpr unsigned kScalers = 4;
+constexpr unsigned kScalers = 2;
 
 // Settings for speed at sharp pixels.  H.264: x264's fastest preset, which
 // also leaves out the deblocking filter that would soften the pixels' edges,
@@ -103,6 +106,16 @@ EncoderSettings settings_for(const VideoFormat& format, const VideoPixels& pixel
     return s;
 }
 
+// Frames and packets (a few hundred KiB to some MiB each) are made and
+// freed on different threads all the time; as mappings of their own, every
+// free would unmap them, stopping all the threads to flush their address
+// caches, and every reuse fault its pages in afresh.  From the heap they
+// are reused.
+void keep_large_blocks_on_the_heap() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 32 << 20); });
+}
+
 bool wants_global_header(const char* muxer) {
     const AVOutputFormat* format = av_guess_format(muxer, nullptr, nullptr);
     return format && (format->flags & AVFMT_GLOBALHEADER);
@@ -120,6 +133,7 @@ VideoSink::VideoSink(const std::filesystem::path& target)
       out_(target),
       pool_(format_.in_groups ? video_encoders() : kScalers),
       done_(pool_, pool_.workers()) {
+    if (format_.in_groups) keep_large_blocks_on_the_heap();
     try {
         check_encoder(format_.codec);
     } catch (const std::runtime_error& missing) {
@@ -178,17 +192,20 @@ void VideoSink::send_batch() {
 
 VideoSink::Batch VideoSink::work(Lane& lane, std::vector<IndexedImage> images, std::int64_t first) {
     Batch batch;
-    for (std::size_t i = 0; i < images.size(); ++i)
-        batch.frames.push_back(lane.pixels.frame(images[i], first + static_cast<std::int64_t>(i)));
-    if (!format_.in_groups) return batch;
+    if (!format_.in_groups) {
+        for (std::size_t i = 0; i < images.size(); ++i)
+            batch.frames.push_back(lane.pixels.frame(images[i], first + std::int64_t(i)));
+        return batch;
+    }
     if (!lane.encoder)
         lane.encoder.emplace(
             settings_for(format_, lane.pixels, wants_global_header(format_.muxer)));
-    for (const FramePtr& frame : batch.frames) lane.encoder->encode(frame.get(), batch.packets);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        lane.encoder->encode(&lane.pixels.frame_in_place(images[i], first + std::int64_t(i)),
+                             batch.packets);
     // The next group of pictures goes to another encoder: nothing may stay behind.
-    if (batch.packets.size() != batch.frames.size())
+    if (batch.packets.size() != images.size())
         throw std::runtime_error(std::string(format_.codec) + " held frames back");
-    batch.frames.clear();
     return batch;
 }
 

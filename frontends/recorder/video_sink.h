@@ -74,7 +74,7 @@ class VideoSink : public FrameSink {
     EncodePool pool_;
     InOrder<Batch> done_;
     EncodePool writer_{1};
-    InOrder<void> written_{writer_, 2};
+    InOrder<void> written_{writer_, 1};
 };
 
 }  // namespace vga

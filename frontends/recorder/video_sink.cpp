@@ -32,8 +32,9 @@ namespace {
 constexpr AVRational kFrameRate{70086, 1000};
 // Frames in a group of pictures: a key frame, then frames coded against it.
 constexpr std::size_t kGroupFrames = 12;
-// Threads that scale frames for the shared formats' encoder.
-constexpr unsigned kScalers = 2;
+// Threads that scale frames for the shared formats' encoder: one keeps
+// ahead of it (about 1 ms a frame against its 5 to 15).
+constexpr unsigned kScalers = 1;
 
 // Settings for speed at sharp pixels.  H.264: x264's fastest preset, which
 // also leaves out the deblocking filter that would soften the pixels' edges,

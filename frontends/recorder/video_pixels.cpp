@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -76,7 +77,10 @@ VideoPixels::VideoPixels(Kind kind) : kind_(kind) {
     }
 }
 
-VideoPixels::~VideoPixels() { sws_freeContext(scaler_); }
+VideoPixels::~VideoPixels() {
+    sws_freeContext(scaler_);
+    av_buffer_pool_uninit(&buffers_);  // freed once the last frame lets go
+}
 
 AVPixelFormat VideoPixels::format() const {
     switch (kind_) {
@@ -93,7 +97,7 @@ AVPixelFormat VideoPixels::format() const {
 int VideoPixels::width() const { return kind_ == Kind::yuv420p_sharp ? kSharpWidth : kWidth; }
 int VideoPixels::height() const { return kind_ == Kind::yuv420p_sharp ? kSharpHeight : kHeight; }
 
-FramePtr VideoPixels::new_frame() const {
+FramePtr VideoPixels::new_frame() {
     FramePtr frame(av_frame_alloc());
     if (!frame) throw std::bad_alloc();
     frame->format = format();
@@ -101,7 +105,13 @@ FramePtr VideoPixels::new_frame() const {
     frame->height = height();
     // Rows packed end to end, as the table look-ups write them (320 pixels
     // of every format fill whole 64-byte lines).
-    if (av_frame_get_buffer(frame.get(), 64) < 0) throw std::bad_alloc();
+    constexpr int kAlign = 64;
+    const int size = av_image_get_buffer_size(format(), width(), height(), kAlign);
+    if (!buffers_) buffers_ = av_buffer_pool_init(static_cast<std::size_t>(size), nullptr);
+    if (buffers_) frame->buf[0] = av_buffer_pool_get(buffers_);
+    if (!frame->buf[0] || av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data,
+                                               format(), width(), height(), kAlign) < 0)
+        throw std::bad_alloc();
     return frame;
 }
 

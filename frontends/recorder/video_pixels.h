@@ -13,6 +13,7 @@
 #include "frame.h"
 
 struct SwsContext;
+struct AVBufferPool;
 
 namespace vga {
 
@@ -39,13 +40,17 @@ class VideoPixels {
     const AVFrame& frame_in_place(const IndexedImage& image, std::int64_t pts);
 
   private:
-    FramePtr new_frame() const;
+    FramePtr new_frame();
     void fill(const IndexedImage& image, std::int64_t pts, AVFrame& frame);
 
     Kind kind_;
     std::vector<unsigned char> rgb_;  // the 320x200 RGB the scaler reads
     SwsContext* scaler_ = nullptr;
     FramePtr reused_;
+    // New frames' pixels, given back when the encoder is done with them: a
+    // frame of the shared formats is 2.8 MiB, which the heap would give
+    // back to the system and fault in again for every frame.
+    AVBufferPool* buffers_ = nullptr;
 };
 
 }  // namespace vga

@@ -30,10 +30,10 @@ TEST_P(VideoGoldenTest, RecordingMatchesItsChecksums) {
     TempDir dir;
     const fs::path target = dir / (std::string("show.") + g.ending);
     const fs::path picture = fs::path(VGA_SOURCE_DIR) / "samples/sunset.img";
-    const Finished run = run_to_end(
-        {bin("vga").string(), "run", "--clock", "virtual", "--record", target.string(), "--", "sh",
-         "-c", "\"$1\" \"$3\" 10 20 10 0 && \"$2\" \"$3\" 300", "sh", bin("getpic").string(),
-         bin("EmberOut").string(), picture.string()});
+    const Finished run =
+        run_to_end({bin("vga").string(), "run", "--clock", "virtual", "--record", target.string(),
+                    "--", "sh", "-c", "\"$1\" \"$3\" 10 20 10 0 && \"$2\" \"$3\" 300", "sh",
+                    bin("getpic").string(), bin("EmberOut").string(), picture.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string copy = std::string(g.checked) == "packets" ? "-c copy " : "";
     EXPECT_EQ(testing::run_output("ffmpeg -v error -i '" + target.string() + "' " + copy +

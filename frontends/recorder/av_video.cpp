@@ -115,6 +115,16 @@ VideoMuxer::VideoMuxer(const char* format, const std::filesystem::path& path,
       encoder_time_base_(encoder.context().time_base),
       options_(std::move(options)) {
     quiet_library();
+    try {
+        open(format, path, encoder);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void VideoMuxer::open(const char* format, const std::filesystem::path& path,
+                      const VideoEncoder& encoder) {
     // "file:" keeps a name such as "-x.mkv" or "name:x.mkv" a file's.
     const std::string url = "file:" + std::filesystem::absolute(path).string();
     int error = avformat_alloc_output_context2(&format_, nullptr, format, url.c_str());
@@ -130,9 +140,12 @@ VideoMuxer::VideoMuxer(const char* format, const std::filesystem::path& path,
     if (error < 0) fail(error);
 }
 
-VideoMuxer::~VideoMuxer() {
+VideoMuxer::~VideoMuxer() { close(); }
+
+void VideoMuxer::close() noexcept {
     if (format_) avio_closep(&format_->pb);
     avformat_free_context(format_);
+    format_ = nullptr;
 }
 
 void VideoMuxer::write_header() {

@@ -83,6 +83,8 @@ class VideoMuxer {
     void finish();
 
   private:
+    void open(const char* format, const std::filesystem::path& path, const VideoEncoder& encoder);
+    void close() noexcept;
     void write_header();
     [[noreturn]] void fail(int error) const;
 

@@ -41,8 +41,9 @@ constexpr unsigned kScalers = 1;
 // with CABAC back for a third smaller files; four threads keep its frames in
 // flight, and so its memory, small.  VP9: the real-time mode at its fastest,
 // rows and tile columns in parallel, holding no frames back (a third less
-// memory, the same pictures).  FFV1: level 3 in 16 slices, a key frame every
-// 12 frames.
+// memory, the same pictures).  FFV1 (level 3 in 16 slices) and UtVideo: one
+// thread an encoder, as many encoders side by side as there are lanes;
+// FFV1's key frame every kGroupFrames frames starts each lane's group.
 const std::array<VideoFormat, 4>& formats() {
     using enum VideoPixels::Kind;
     static const std::array<VideoFormat, 4> table{{
@@ -71,7 +72,7 @@ const std::array<VideoFormat, 4>& formats() {
          "matroska",
          bgr0,
          "ffv1",
-         {{"level", "3"}, {"slices", "16"}, {"g", "12"}, {"threads", "1"}},
+         {{"level", "3"}, {"slices", "16"}, {"g", std::to_string(kGroupFrames)}, {"threads", "1"}},
          {},
          true},
         {".avi", "avi", gbrp, "utvideo", {{"threads", "1"}}, {}, true},
@@ -91,8 +92,13 @@ const VideoFormat& format_of(const std::filesystem::path& target) {
     return *format;
 }
 
-EncoderSettings settings_for(const VideoFormat& format, const VideoPixels& pixels,
-                             bool global_header) {
+bool wants_global_header(const char* muxer) {
+    const AVOutputFormat* format = av_guess_format(muxer, nullptr, nullptr);
+    return format && (format->flags & AVFMT_GLOBALHEADER);
+}
+
+// The same for every lane: they convert to one pixel format.
+EncoderSettings settings_for(const VideoFormat& format, const VideoPixels& pixels) {
     EncoderSettings s;
     s.codec = format.codec;
     s.pixels = pixels.format();
@@ -102,7 +108,7 @@ EncoderSettings settings_for(const VideoFormat& format, const VideoPixels& pixel
     // 320x200 shown at 4:3: pixels 5/6 as wide as tall.
     if (format.in_groups) s.sample_aspect = {5, 6};
     s.bt709_limited = !format.in_groups;
-    s.global_header = global_header;
+    s.global_header = wants_global_header(format.muxer);
     s.options = format.encoder_options;
     return s;
 }
@@ -115,11 +121,6 @@ EncoderSettings settings_for(const VideoFormat& format, const VideoPixels& pixel
 void keep_large_blocks_on_the_heap() {
     static std::once_flag once;
     std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 32 << 20); });
-}
-
-bool wants_global_header(const char* muxer) {
-    const AVOutputFormat* format = av_guess_format(muxer, nullptr, nullptr);
-    return format && (format->flags & AVFMT_GLOBALHEADER);
 }
 
 }  // namespace
@@ -142,18 +143,17 @@ VideoSink::VideoSink(const std::filesystem::path& target)
     }
     for (unsigned i = 0; i < pool_.workers(); ++i)
         lanes_.push_back(std::make_unique<Lane>(format_.pixels));
-    const bool global_header = wants_global_header(format_.muxer);
+    settings_ = settings_for(format_, lanes_[0]->pixels);
     // Encoders are opened on the threads, whose signals are blocked, so that
     // the threads an encoder starts leave the recording's signals to it.
-    const EncoderSettings settings = settings_for(format_, lanes_[0]->pixels, global_header);
     try {
         writer_
             .submit([&] {
                 const VideoEncoder* encoder;
                 if (format_.in_groups) {
-                    encoder = &lanes_[0]->encoder.emplace(settings);
+                    encoder = &lanes_[0]->encoder.emplace(settings_);
                 } else {
-                    shared_encoder_ = std::make_unique<VideoEncoder>(settings);
+                    shared_encoder_ = std::make_unique<VideoEncoder>(settings_);
                     encoder = shared_encoder_.get();
                 }
                 muxer_ = std::make_unique<VideoMuxer>(format_.muxer, out_.writing_path(), target_,
@@ -184,10 +184,7 @@ void VideoSink::send_batch() {
     const std::int64_t first = frames_ - static_cast<std::int64_t>(gathering_.size());
     done_.push([this, &lane, images = std::move(gathering_),
                 first]() mutable { return work(lane, std::move(images), first); },
-               [this](Batch batch) {
-                   written_.push([this, batch = std::move(batch)]() mutable { write(batch); },
-                                 [] {});
-               });
+               [this](Batch batch) { to_writer(std::move(batch)); });
     gathering_.clear();
 }
 
@@ -198,9 +195,7 @@ VideoSink::Batch VideoSink::work(Lane& lane, std::vector<IndexedImage> images, s
             batch.frames.push_back(lane.pixels.frame(images[i], first + std::int64_t(i)));
         return batch;
     }
-    if (!lane.encoder)
-        lane.encoder.emplace(
-            settings_for(format_, lane.pixels, wants_global_header(format_.muxer)));
+    if (!lane.encoder) lane.encoder.emplace(settings_);
     for (std::size_t i = 0; i < images.size(); ++i)
         lane.encoder->encode(&lane.pixels.frame_in_place(images[i], first + std::int64_t(i)),
                              batch.packets);
@@ -208,6 +203,10 @@ VideoSink::Batch VideoSink::work(Lane& lane, std::vector<IndexedImage> images, s
     if (batch.packets.size() != images.size())
         throw std::runtime_error(std::string(format_.codec) + " held frames back");
     return batch;
+}
+
+void VideoSink::to_writer(Batch batch) {
+    written_.push([this, batch = std::move(batch)]() mutable { write(batch); }, [] {});
 }
 
 // On the writer's thread, in the frames' order.
@@ -225,9 +224,7 @@ void VideoSink::end_encoders() {
 
 void VideoSink::finish() {
     if (!gathering_.empty()) send_batch();
-    done_.drain([this](Batch batch) {
-        written_.push([this, batch = std::move(batch)]() mutable { write(batch); }, [] {});
-    });
+    done_.drain([this](Batch batch) { to_writer(std::move(batch)); });
     written_.push([this] { end_encoders(); }, [] {});
     written_.drain([] {});
     out_.commit();

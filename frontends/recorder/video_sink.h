@@ -56,12 +56,14 @@ class VideoSink : public FrameSink {
 
     void send_batch();
     Batch work(Lane& lane, std::vector<IndexedImage> images, std::int64_t first);
+    void to_writer(Batch batch);
     void write(Batch& batch);
     void end_encoders();
 
     std::filesystem::path target_;
     const VideoFormat& format_;
-    OutputFile out_;  // libavformat writes the temporary file; it is renamed when whole
+    EncoderSettings settings_;  // every encoder's
+    OutputFile out_;            // libavformat writes the temporary file; it is renamed when whole
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::unique_ptr<VideoEncoder> shared_encoder_;  // the shared formats' one encoder
     std::unique_ptr<VideoMuxer> muxer_;

@@ -113,6 +113,10 @@ EncoderSettings settings_for(const VideoFormat& format, const VideoPixels& pixel
     return s;
 }
 
+// Encoders coding groups of pictures at once for the archive formats: one a
+// processor, at most 12 (more gain nothing, each holds some 12 MiB).
+unsigned video_encoders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 12u); }
+
 // Frames and packets (a few hundred KiB to some MiB each) are made and
 // freed on different threads all the time; as mappings of their own, every
 // free would unmap them, stopping all the threads to flush their address
@@ -126,8 +130,6 @@ void keep_large_blocks_on_the_heap() {
 }  // namespace
 
 bool is_video_ending(std::string_view ending) { return format_for(ending) != nullptr; }
-
-unsigned video_encoders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 12u); }
 
 VideoSink::VideoSink(const std::filesystem::path& target)
     : target_(target),

@@ -31,10 +31,6 @@ bool is_video_ending(std::string_view ending);
 
 struct VideoFormat;  // an ending's encoder, muxer and settings
 
-// Encoders coding groups of pictures at once for the archive formats: one a
-// processor, at most 12 (more gain nothing, each holds some 12 MiB).
-unsigned video_encoders();
-
 class VideoSink : public FrameSink {
   public:
     // Throws std::runtime_error naming the target when this system's

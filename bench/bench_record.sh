@@ -4,7 +4,7 @@
 # virtual --record` on a fresh adapter to every kind of target, one after
 # another in one run.  Prints each target's wall time, its multiple of real
 # time (582 frames at 70.086 a second) and the peak resident memory of the
-# largest process of the run (vga run, the programs or ffmpeg, as
+# largest process of the run (vga run or the programs, as
 # /usr/bin/time reports it).
 #
 # With --long, the same show with EmberOut 20,000 and then 100,000 frames

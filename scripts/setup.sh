@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libgif-dev libimagequant-dev libstb-dev libvips-dev
   clang-14 libclang-rt-14-dev
   dosbox
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   chromium chromium-driver python3-selenium
   scdoc man-db bash-completion

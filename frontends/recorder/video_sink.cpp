@@ -1,62 +1,81 @@
 #include "video_sink.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
-#include "output_file.h"
+#include <thread>
 
 namespace vga {
-namespace {
 
 struct VideoFormat {
     std::string_view ending;
-    const char* muxer;                      // named when the output has no ending to say it
-    VideoPixels::Kind pixels;               // what goes down the pipe
-    std::vector<std::string> encoder_args;  // between the input and the target
+    const char* muxer;
+    VideoPixels::Kind pixels;
+    const char* codec;
+    AvOptions encoder_options;
+    AvOptions muxer_options;
+    bool in_groups;  // coded a group of pictures at a time on several encoders
 };
 
-// 5x6 nearest-neighbour: 320x200 becomes 1600x1200, square pixels at 4:3.
-// The conversion to YUV uses the BT.709 matrix at limited range, the one the
-// file is tagged with, so that players turn it back into the same colours.
-// (Scaled here rather than before the pipe: the pipe would carry 15 times
-// the bytes, slower than ffmpeg's scaling.)
-const char* const kSharpScale =
-    "scale=1600:1200:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p";
-std::vector<std::string> sharp_video(std::initializer_list<std::string> codec) {
-    std::vector<std::string> args{
-        "-vf",   kSharpScale,  "-colorspace", "bt709",        "-color_primaries",
-        "bt709", "-color_trc", "bt709",       "-color_range", "tv"};
-    args.insert(args.end(), codec);
-    return args;
-}
+struct VideoSink::Lane {
+    explicit Lane(VideoPixels::Kind kind) : pixels(kind) {}
+    VideoPixels pixels;
+    std::optional<VideoEncoder> encoder;  // the archive formats', made on first use
+};
+
+namespace {
+
+constexpr AVRational kFrameRate{70086, 1000};
+// Frames in a group of pictures: a key frame, then frames coded against it.
+constexpr std::size_t kGroupFrames = 12;
+// Threads that scale frames for the shared formats' encoder: one keeps
+// ahead of it (about 1 ms a frame against its 5 to 15).
+constexpr unsigned kScalers = 1;
 
 // Settings for speed at sharp pixels.  H.264: x264's fastest preset, which
 // also leaves out the deblocking filter that would soften the pixels' edges,
 // with CABAC back for a third smaller files; four threads keep its frames in
 // flight, and so its memory, small.  VP9: the real-time mode at its fastest,
 // rows and tile columns in parallel, holding no frames back (a third less
-// memory, the same pictures).  FFV1 and UtVideo: slices (FFV1) or
-// frames (UtVideo) coded in parallel.
+// memory, the same pictures).  FFV1 (level 3 in 16 slices) and UtVideo: one
+// thread an encoder, as many encoders side by side as there are lanes;
+// FFV1's key frame every kGroupFrames frames starts each lane's group.
 const std::array<VideoFormat, 4>& formats() {
     using enum VideoPixels::Kind;
     static const std::array<VideoFormat, 4> table{{
-        {".mp4", "mp4", rgb24,
-         sharp_video({"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf",
-                      "18", "-threads", "4", "-video_track_timescale", "70086", "-movflags",
-                      "+faststart"})},
-        {".webm", "webm", rgb24,
-         sharp_video({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime",
-                      "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-threads", "4",
-                      "-lag-in-frames", "0"})},
+        {".mp4",
+         "mp4",
+         yuv420p_sharp,
+         "libx264",
+         {{"preset", "ultrafast"}, {"x264-params", "cabac=1"}, {"crf", "18"}, {"threads", "4"}},
+         {{"video_track_timescale", "70086"}, {"movflags", "+faststart"}},
+         false},
+        {".webm",
+         "webm",
+         yuv420p_sharp,
+         "libvpx-vp9",
+         {{"crf", "30"},
+          {"b", "0"},
+          {"deadline", "realtime"},
+          {"cpu-used", "8"},
+          {"row-mt", "1"},
+          {"tile-columns", "2"},
+          {"threads", "4"},
+          {"lag-in-frames", "0"}},
+         {},
+         false},
         {".mkv",
          "matroska",
          bgr0,
-         {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", "8", "-thread_type", "slice",
-          "-aspect", "4:3"}},
-        {".avi", "avi", gbrp, {"-c:v", "utvideo", "-threads", "4", "-aspect", "4:3"}},
+         "ffv1",
+         {{"level", "3"}, {"slices", "16"}, {"g", std::to_string(kGroupFrames)}, {"threads", "1"}},
+         {},
+         true},
+        {".avi", "avi", gbrp, "utvideo", {{"threads", "1"}}, {}, true},
     }};
     return table;
 }
@@ -67,64 +86,150 @@ const VideoFormat* format_for(std::string_view ending) {
     return nullptr;
 }
 
-}  // namespace
-
-VideoSink::VideoSink(const std::filesystem::path& target, std::string_view ending)
-    : target_(target), out_(target) {
+const VideoFormat& format_of(const std::filesystem::path& target, std::string_view ending) {
     const VideoFormat* format = format_for(ending);
     if (!format) throw std::invalid_argument(target.string() + ": not a video ending");
-    pixels_.emplace(format->pixels);
-    std::vector<std::string> argv{"ffmpeg",     "-hide_banner", "-loglevel", "error",
-                                  "-nostdin",   "-y",           "-f",        "rawvideo",
-                                  "-framerate", "70086/1000"};
-    argv.insert(argv.end(), {"-pixel_format", pixels_->pixel_format(), "-video_size", "320x200",
-                             "-i", "pipe:0"});
-    argv.insert(argv.end(), format->encoder_args.begin(), format->encoder_args.end());
-    // "file:" keeps ffmpeg from reading a target such as "-x.mp4" as an
-    // option or "name:x.mp4" as a protocol.
-    if (out_.writing_path() == "-")
-        argv.insert(argv.end(), {"-f", format->muxer, "pipe:1"});
-    else
-        argv.push_back("file:" + std::filesystem::absolute(out_.writing_path()).string());
+    return *format;
+}
+
+bool wants_global_header(const char* muxer) {
+    const AVOutputFormat* format = av_guess_format(muxer, nullptr, nullptr);
+    return format && (format->flags & AVFMT_GLOBALHEADER);
+}
+
+// The same for every lane: they convert to one pixel format.
+EncoderSettings settings_for(const VideoFormat& format, const VideoPixels& pixels) {
+    EncoderSettings s;
+    s.codec = format.codec;
+    s.pixels = pixels.format();
+    s.width = pixels.width();
+    s.height = pixels.height();
+    s.frame_rate = kFrameRate;
+    // 320x200 shown at 4:3: pixels 5/6 as wide as tall.
+    if (format.in_groups) s.sample_aspect = {5, 6};
+    s.bt709_limited = !format.in_groups;
+    s.global_header = wants_global_header(format.muxer);
+    s.options = format.encoder_options;
+    return s;
+}
+
+// Encoders coding groups of pictures at once for the archive formats: one a
+// processor, at most 12 (more gain nothing, each holds some 12 MiB).
+unsigned video_encoders() { return std::clamp(std::thread::hardware_concurrency(), 1u, 12u); }
+
+// Frames and packets (a few hundred KiB to some MiB each) are made and
+// freed on different threads all the time; as mappings of their own, every
+// free would unmap them, stopping all the threads to flush their address
+// caches, and every reuse fault its pages in afresh.  From the heap they
+// are reused.
+void keep_large_blocks_on_the_heap() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 32 << 20); });
+}
+
+}  // namespace
+
+bool is_video_ending(std::string_view ending) { return format_for(ending) != nullptr; }
+
+VideoSink::VideoSink(const std::filesystem::path& target, std::string_view ending)
+    : target_(target),
+      format_(format_of(target, ending)),
+      out_(target),
+      pool_(format_.in_groups ? video_encoders() : kScalers),
+      done_(pool_, pool_.workers()) {
+    if (format_.in_groups) keep_large_blocks_on_the_heap();
     try {
-        ffmpeg_ = std::make_unique<PipedProcess>(argv);
-    } catch (const ProgramMissing& missing) {
+        check_encoder(format_.codec);
+    } catch (const std::runtime_error& missing) {
         throw std::runtime_error("cannot record " + target.string() + ": " + missing.what());
     }
-}
-
-// The frame goes to the sink's one thread, which turns it into the pipe's
-// pixels and feeds ffmpeg, frames in order, while the show goes on.
-void VideoSink::add(const Frame& frame) {
-    fed_.push([this, image = render(frame)] { feed(image); }, [] {});
-}
-
-void VideoSink::feed(const IndexedImage& image) {
+    for (unsigned i = 0; i < pool_.workers(); ++i)
+        lanes_.push_back(std::make_unique<Lane>(format_.pixels));
+    settings_ = settings_for(format_, lanes_[0]->pixels);
+    // Encoders are opened on the threads, whose signals are blocked, so that
+    // the threads an encoder starts leave the recording's signals to it.
     try {
-        ffmpeg_->write(pixels_->pack(image));
-    } catch (const std::runtime_error&) {
-        fail("ffmpeg stopped");
+        writer_
+            .submit([&] {
+                const VideoEncoder* encoder;
+                if (format_.in_groups) {
+                    encoder = &lanes_[0]->encoder.emplace(settings_);
+                } else {
+                    shared_encoder_ = std::make_unique<VideoEncoder>(settings_);
+                    encoder = shared_encoder_.get();
+                }
+                muxer_ = std::make_unique<VideoMuxer>(format_.muxer, out_.writing_path(), target_,
+                                                      *encoder, format_.muxer_options);
+            })
+            .get();
+    } catch (const FileError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error("cannot record " + target.string() + ": " + error.what());
     }
+}
+
+VideoSink::~VideoSink() = default;
+
+// Frames gather into batches (a group of pictures for the archive formats,
+// one frame for the shared ones), which go to the lanes in turn.
+void VideoSink::add(const Frame& frame) {
+    gathering_.push_back(render(frame));
+    ++frames_;
+    if (gathering_.size() == (format_.in_groups ? kGroupFrames : 1)) send_batch();
+}
+
+// Batch k goes to lane k mod lanes; at most as many batches wait as there
+// are lanes, so a lane's batch is done before its next is sent.
+void VideoSink::send_batch() {
+    Lane& lane = *lanes_[batches_++ % lanes_.size()];
+    const std::int64_t first = frames_ - static_cast<std::int64_t>(gathering_.size());
+    done_.push([this, &lane, images = std::move(gathering_),
+                first]() mutable { return work(lane, std::move(images), first); },
+               [this](Batch batch) { to_writer(std::move(batch)); });
+    gathering_.clear();
+}
+
+VideoSink::Batch VideoSink::work(Lane& lane, std::vector<IndexedImage> images, std::int64_t first) {
+    Batch batch;
+    if (!format_.in_groups) {
+        for (std::size_t i = 0; i < images.size(); ++i)
+            batch.frames.push_back(lane.pixels.frame(images[i], first + std::int64_t(i)));
+        return batch;
+    }
+    if (!lane.encoder) lane.encoder.emplace(settings_);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        lane.encoder->encode(&lane.pixels.frame_in_place(images[i], first + std::int64_t(i)),
+                             batch.packets);
+    // The next group of pictures goes to another encoder: nothing may stay behind.
+    if (batch.packets.size() != images.size())
+        throw std::runtime_error(std::string(format_.codec) + " held frames back");
+    return batch;
+}
+
+void VideoSink::to_writer(Batch batch) {
+    written_.push([this, batch = std::move(batch)]() mutable { write(batch); }, [] {});
+}
+
+// On the writer's thread, in the frames' order.
+void VideoSink::write(Batch& batch) {
+    for (const FramePtr& frame : batch.frames) shared_encoder_->encode(frame.get(), batch.packets);
+    for (PacketPtr& packet : batch.packets) muxer_->write(*packet);
+}
+
+void VideoSink::end_encoders() {
+    Batch rest;
+    if (shared_encoder_) shared_encoder_->encode(nullptr, rest.packets);
+    write(rest);
+    muxer_->finish();
 }
 
 void VideoSink::finish() {
-    fed_.drain([] {});
-    if (ffmpeg_->finish() != 0) fail("ffmpeg failed");
-    // What ffmpeg said although it succeeded is passed on.
-    if (!ffmpeg_->errors().empty()) std::fputs(ffmpeg_->errors().c_str(), stderr);
+    if (!gathering_.empty()) send_batch();
+    done_.drain([this](Batch batch) { to_writer(std::move(batch)); });
+    written_.push([this] { end_encoders(); }, [] {});
+    written_.drain([] {});
     out_.commit();
-}
-
-void VideoSink::fail(const std::string& what) {
-    const int status = ffmpeg_->finish();
-    std::string message = what + " (exit status " + std::to_string(status) + ")";
-    std::string line = ffmpeg_->last_error_line();
-    // ffmpeg names the file it wrote, the temporary one; the user knows the target.
-    const std::string written = "file:" + std::filesystem::absolute(out_.writing_path()).string();
-    if (const std::size_t at = line.find(written); at != std::string::npos)
-        line.replace(at, written.size(), target_.string());
-    if (!line.empty()) message += ": " + line;
-    throw FileError(target_, message);
 }
 
 }  // namespace vga

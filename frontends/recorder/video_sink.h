@@ -1,49 +1,82 @@
-// Video recording through the ffmpeg command-line tool: raw frames at
-// 70.086 fps go down a pipe, in the pixel format the encoder takes.  Shared formats (.mp4, .webm)
-// are scaled with sharp pixels to 1600x1200 (each pixel 5 wide, 6 tall: exact 4:3); archive formats
-// (.mkv, .avi) keep 320x200 losslessly, marked 4:3.
+// Video recording, encoded and written in-process with libavcodec and
+// libavformat at 70.086 fps.  Shared formats (.mp4, .webm) are scaled with
+// sharp pixels to 1600x1200 (each pixel 5 wide, 6 tall: exact 4:3);
+// archive formats (.mkv, .avi) keep 320x200 losslessly, marked 4:3.
+//
+// Archive formats are coded on several encoders at once, each taking a
+// whole group of pictures (which starts with a key frame and depends on
+// nothing before it) in turn; their packets are written in the frames'
+// order, so the file is the one a single encoder makes.  Shared formats
+// have one encoder, with threads of its own, fed frames scaled on the
+// pool's threads.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "av_video.h"
 #include "encode_pool.h"
 #include "frame_sink.h"
 #include "output_file.h"
-#include "piped_process.h"
 #include "video_pixels.h"
 
 namespace vga {
 
-inline constexpr std::size_t kVideoFramesInFlight = 8;
+// True for the endings VideoSink writes (".mp4", ".webm", ".mkv", ".avi").
+bool is_video_ending(std::string_view ending);
+
+struct VideoFormat;  // an ending's encoder, muxer and settings
 
 class VideoSink : public FrameSink {
   public:
-    // Throws std::runtime_error naming the target and ffmpeg when ffmpeg is
-    // not installed, std::invalid_argument for an ending it does not write.
+    // Throws std::runtime_error naming the target when this system's
+    // libavcodec lacks the encoder, FileError when the file cannot be made,
+    // std::invalid_argument for an ending it does not write.
     explicit VideoSink(const std::filesystem::path& target)
         : VideoSink(target, lower_ending(target)) {}
     // Writes `target` in the format of `ending` (".mp4", ".webm", ".mkv",
     // ".avi"), whatever its name; "-" is standard output.
     VideoSink(const std::filesystem::path& target, std::string_view ending);
+    ~VideoSink() override;
     void add(const Frame& frame) override;
     void finish() override;
 
   private:
-    void feed(const IndexedImage& image);
-    [[noreturn]] void fail(const std::string& what);
+    struct Lane;  // one encoder slot with its pixel converter
+    // A group of frames done on a lane: packets for the archive formats,
+    // converted frames for the shared formats' one encoder.
+    struct Batch {
+        std::vector<PacketPtr> packets;
+        std::vector<FramePtr> frames;
+    };
+
+    void send_batch();
+    Batch work(Lane& lane, std::vector<IndexedImage> images, std::int64_t first);
+    void to_writer(Batch batch);
+    void write(Batch& batch);
+    void end_encoders();
 
     std::filesystem::path target_;
-    OutputFile out_;  // ffmpeg writes the temporary file; it is renamed when whole
-    std::unique_ptr<PipedProcess> ffmpeg_;
-    std::optional<VideoPixels> pixels_;  // the pipe's frames, made on the pool's thread
-    // Last, so that they go first: the thread that feeds ffmpeg (one, for
-    // the frames' order), and the frames waiting for it.
-    EncodePool pool_{1};
-    InOrder<void> fed_{pool_, kVideoFramesInFlight};
+    const VideoFormat& format_;
+    EncoderSettings settings_;  // every encoder's
+    OutputFile out_;            // libavformat writes the temporary file; it is renamed when whole
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::unique_ptr<VideoEncoder> shared_encoder_;  // the shared formats' one encoder
+    std::unique_ptr<VideoMuxer> muxer_;
+    std::vector<IndexedImage> gathering_;  // the next batch's frames
+    std::int64_t frames_ = 0;              // frames added so far
+    std::uint64_t batches_ = 0;
+    // Last, so that they go first: the lanes' threads and the batches
+    // they work on; the thread that encodes (shared formats) and writes
+    // in order, and what waits for it.
+    EncodePool pool_;
+    InOrder<Batch> done_;
+    EncodePool writer_{1};
+    InOrder<void> written_{writer_, 1};
 };
 
 }  // namespace vga

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "av_video.h"
 #include "process_output.h"
 #include "test_frames.h"
 #include "test_support.h"
@@ -88,18 +89,30 @@ TEST_F(VideoSinkTest, ATargetThatLooksLikeAnOptionIsStillAFile) {
     EXPECT_TRUE(fs::exists(target));
 }
 
-TEST_F(VideoSinkTest, MissingFfmpegIsNamed) {
+// The encoders are the library's: no program is looked for on PATH.
+TEST_F(VideoSinkTest, RecordsWithNoEncoderProgramOnPath) {
     const char* old_path = std::getenv("PATH");
     const std::string saved = old_path ? old_path : "";
     setenv("PATH", dir_.c_str(), 1);
-    try {
-        VideoSink sink(dir_ / "x.mp4");
-        FAIL() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("ffmpeg"), std::string::npos) << error.what();
-        EXPECT_NE(std::string(error.what()).find("x.mp4"), std::string::npos) << error.what();
+    for (const char* ending : {".mkv", ".avi", ".mp4", ".webm"}) {
+        SCOPED_TRACE(ending);
+        EXPECT_NO_THROW(record(dir_ / (std::string("run") + ending), 2));
     }
     setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(test::entries(dir_),
+              (std::vector<std::string>{"run.avi", "run.mkv", "run.mp4", "run.webm"}));
+}
+
+TEST(VideoEncoderTest, AnEncoderTheLibraryLacksIsNamed) {
+    EncoderSettings settings;
+    settings.codec = "no-such-encoder";
+    try {
+        VideoEncoder encoder(settings);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("no-such-encoder"), std::string::npos)
+            << error.what();
+    }
 }
 
 // Players read the colour tags to turn YUV back into RGB; a file converted

@@ -149,12 +149,8 @@ TEST_F(RunFaultsTest, ASignalEndsTheCommandAndTheRecordingIsFinishedWithWhatItSh
 }
 
 TEST_F(RunFaultsTest, ARecordingThatCannotBeWrittenStopsTheCommandAndLeavesNoFile) {
-    const bool ffmpeg = testing::have_program("ffmpeg");
-    // (.mp4 fails the same way as .mkv, through ffmpeg, only seconds later:
-    // its encoder holds back its first output.)
-    for (const char* target : {"x.gif", "x.txt", "x.mkv"}) {
+    for (const char* target : {"x.gif", "x.txt", "x.mkv", "x.avi", "x.mp4", "x.webm"}) {
         const std::string name = target;
-        if (!ffmpeg && (name.ends_with(".mkv") || name.ends_with(".mp4"))) continue;
         SCOPED_TRACE(name);
         // As `ulimit -f 100` in the user's shell: files stop at 100 KiB.
         std::vector<std::string> argv = {"sh", "-c", "ulimit -f 100; exec \"$@\"", "sh"};
@@ -167,6 +163,33 @@ TEST_F(RunFaultsTest, ARecordingThatCannotBeWrittenStopsTheCommandAndLeavesNoFil
         EXPECT_NE(err.find((out_ / name).string()), std::string::npos) << err;
         EXPECT_NE(err.find("File too large"), std::string::npos) << err;
         EXPECT_EQ(entries(out_), std::vector<std::string>{});
+    }
+}
+
+// A small file system of its own fills up mid-show, or as the video's end
+// (its index, the encoder's last frames) is written; only root may mount one.
+TEST_F(RunFaultsTest, AFullDiskFailsTheRecordingOnceAndLeavesNoFile) {
+    const fs::path small = dir_ / "small";
+    fs::create_directory(small);
+    if (::geteuid() != 0 ||
+        testing::run_output("mount -t tmpfs -o size=2m tmpfs '" + small.string() + "' 2>&1") != "")
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { testing::run_output("umount '" + at.string() + "'"); }
+    } unmount{small};
+    for (const char* target : {"a.webm", "a.mp4", "a.mkv", "a.avi"}) {
+        SCOPED_TRACE(target);
+        const Finished run = run_to_end({bin("vga").string(), "run", "--clock", "virtual",
+                                         "--record", (small / target).string(), "--", "sh", "-c",
+                                         "\"$1\" \"$3\" 70 140 70 0 && \"$2\" \"$3\" $4", "sh",
+                                         bin("getpic").string(), bin("EmberOut").string(),
+                                         picture_.string(), "3000"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string said =
+            "vga run: " + (small / target).string() + ": cannot write: No space left on device\n";
+        EXPECT_EQ(run.err, said);
+        EXPECT_EQ(entries(small), std::vector<std::string>{});
     }
 }
 

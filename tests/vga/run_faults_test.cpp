@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 #include "frame_stream.h"
@@ -48,6 +50,18 @@ void expect_whole(const fs::path& target, std::uint64_t frames) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(complaints, "");
     }
+}
+
+// CPU time (user and system, every thread) that process `pid` has used.
+std::chrono::milliseconds cpu_time(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stoll(field);  // utime, stime
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 class RunFaultsTest : public ::testing::Test {
@@ -215,6 +229,67 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
     });
     EXPECT_EQ(names,
               (std::vector<std::string>{".vga-frames", "000001.png", "000002.png", "000003.png"}));
+}
+
+// Frame counters in the file that neither the driver nor the recorder leaves
+// (written by something else) are started again from, by `vga run --record`
+// and `vga record` alike: frames keep coming, nobody spins a core waiting,
+// and a signal still ends the recording with a whole file.
+TEST_F(RunFaultsTest, ImpossibleFrameCountersAreStartedAgainFromNotWaitedOn) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::atomic<std::uint64_t> SharedState::*counter;
+        std::uint64_t value;
+    } cases[] = {
+        {&SharedState::retraces, 0xfffffffffffffff0},
+        {&SharedState::retraces, 0},
+        {&SharedState::consumed, kMax},
+    };
+    for (const bool by_record : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(by_record ? "vga record" : "vga run") + " " +
+                         (c.counter == &SharedState::retraces ? "retraces=" : "consumed=") +
+                         std::to_string(c.value));
+            fs::remove_all(out_);
+            fs::create_directory(out_);
+            const fs::path gif = out_ / "x.gif";
+            SharedState& s = adapter_.state();
+            std::optional<MarkedProcess> program;
+            std::optional<MarkedProcess> recorder;
+            if (by_record) {
+                s.clock = static_cast<std::uint8_t>(Clock::Paced);
+                recorder.emplace(std::vector<std::string>{bin("vga").string(), "record",
+                                                          "--adapter", adapter_.path().string(),
+                                                          gif.string()});
+                for (int i = 0; i < 500 && !adapter_.file().lock_held(Role::Recorder); ++i)
+                    std::this_thread::sleep_for(10ms);
+                program.emplace(std::vector<std::string>{
+                    "env", "VGA_ADAPTER=" + adapter_.path().string(), "VGA_NO_MONITOR=1",
+                    bin("getpic").string(), picture_.string(), "70", "700", "70", "0"});
+            } else {
+                recorder.emplace(show("paced", "x.gif"));
+            }
+            ASSERT_TRUE(shown(frame_count(s) + 8));
+            (s.*c.counter).store(c.value);
+            const std::uint64_t from = frame_count(s);
+            const auto cpu_before = cpu_time(recorder->pid());
+            const auto wall_before = std::chrono::steady_clock::now();
+            bool moved = false;
+            for (int i = 0; i < 300 && !moved; ++i) {
+                moved = frame_count(s) - from >= 30;
+                std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_TRUE(moved) << "the show stopped";
+            const auto wall = std::chrono::steady_clock::now() - wall_before;
+            EXPECT_LT(cpu_time(recorder->pid()) - cpu_before, wall / 2) << "a core spun";
+            recorder->signal(SIGTERM);
+            const std::optional<int> status = recorder->wait_for(1s);
+            ASSERT_TRUE(status) << "the signal did not end it";
+            EXPECT_EQ(*status, by_record ? 0 : 128 + SIGTERM) << recorder->err();
+            expect_whole(gif, 8);
+            if (program) program->signal(SIGTERM);
+        }
+    }
 }
 
 TEST_F(RunFaultsTest, StoredClockTimesFarFromNowRestartTheClock) {

@@ -103,6 +103,7 @@ std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout,
     SharedState& s = file_.state();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
+        file_.check_intact();
         const std::uint32_t signal = s.frame_signal.load();
         const std::uint64_t newest = s.retraces.load();
         // Behind the frames already taken (the adapter was reset under us),

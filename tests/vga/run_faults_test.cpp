@@ -292,6 +292,82 @@ TEST_F(RunFaultsTest, ImpossibleFrameCountersAreStartedAgainFromNotWaitedOn) {
     }
 }
 
+// The adapter's file cut short (truncated) under every kind of process
+// attached to it: each says so, naming the adapter, and fails; a recording
+// fails as a whole, leaving nothing behind.
+TEST_F(RunFaultsTest, AnAdapterFileCutShortIsSaidByEveryProcessOnIt) {
+    const fs::path adapter = dir_ / "cut";
+    const std::string said =
+        "adapter " + adapter.string() + ": its file was truncated while in use";
+    const std::vector<std::string> getpic = {
+        bin("getpic").string(), picture_.string(), "70", "700", "70", "0"};
+    std::vector<std::string> program = {"env", "VGA_ADAPTER=" + adapter.string(),
+                                        "VGA_NO_MONITOR=1"};
+    program.insert(program.end(), getpic.begin(), getpic.end());
+    const auto vga = [&](const std::string& command, std::vector<std::string> args,
+                         bool then_getpic = false) {
+        // (The monitor's window on no display at all.)
+        args.insert(args.begin(), {"env", "SDL_VIDEODRIVER=dummy", bin("vga").string(), command,
+                                   "--adapter", adapter.string()});
+        if (then_getpic) args.insert(args.end(), getpic.begin(), getpic.end());
+        return args;
+    };
+    const std::string gif = (out_ / "x.gif").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> watcher;  // started first, when not empty
+        std::vector<std::string> driver;
+        int watcher_status, driver_status;
+        const char* who;  // whose message is looked for
+    } cases[] = {
+        {"getpic alone", {}, program, 0, 3, "getpic"},
+        {"vga run", {}, vga("run", {"--clock", "paced", "--"}, true), 0, 3, "getpic"},
+        {"vga run --record",
+         {},
+         vga("run", {"--clock", "paced", "--record", gif, "--"}, true),
+         0,
+         1,
+         "vga run"},
+        {"vga record", vga("record", {gif}), program, 1, 3, "vga record"},
+        {"vga monitor", vga("monitor", {}), program, 1, 3, "vga monitor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out_);
+        fs::create_directory(out_);
+        fs::remove(adapter);
+        std::optional<AdapterFile> file(AdapterFile::reset(adapter));
+        std::optional<MarkedProcess> watcher;
+        if (!c.watcher.empty()) {
+            watcher.emplace(c.watcher);
+            for (int i = 0;
+                 i < 500 && !file->lock_held(Role::Recorder) && !file->lock_held(Role::Monitor);
+                 ++i)
+                std::this_thread::sleep_for(10ms);
+        }
+        MarkedProcess driver(c.driver);
+        for (int i = 0; i < 500 && frame_count(file->state()) < 8; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_GE(frame_count(file->state()), 8u) << driver.err();
+        ASSERT_EQ(::truncate(adapter.c_str(), 0), 0);
+        const std::optional<int> driven = driver.wait_for(2s);
+        ASSERT_TRUE(driven) << "still running";
+        EXPECT_EQ(*driven, c.driver_status) << driver.err();
+        std::string err = driver.err();
+        if (watcher) {
+            const std::optional<int> watched = watcher->wait_for(2s);
+            ASSERT_TRUE(watched) << "still running";
+            EXPECT_EQ(*watched, c.watcher_status) << watcher->err();
+            if (std::string_view(c.who) != "getpic") err = watcher->err();
+        }
+        EXPECT_NE(err.find(std::string(c.who) + ": " + said), std::string::npos) << err;
+        EXPECT_EQ(entries(out_), std::vector<std::string>{});
+        // This process too had the file mapped, and lives on.
+        EXPECT_EQ(frame_count(file->state()), 0u);
+        EXPECT_THROW(file->check_intact(), AdapterError);
+    }
+}
+
 TEST_F(RunFaultsTest, StoredClockTimesFarFromNowRestartTheClock) {
     constexpr std::int64_t kHour = 3600'000'000'000;
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();

@@ -80,8 +80,7 @@ MappingGuard::MappingGuard(void* begin, std::size_t size) {
     }
 }
 
-MappingGuard::MappingGuard(MappingGuard&& other) noexcept
-    : slot_(std::exchange(other.slot_, -1)) {}
+MappingGuard::MappingGuard(MappingGuard&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
 
 MappingGuard& MappingGuard::operator=(MappingGuard&& other) noexcept {
     std::swap(slot_, other.slot_);

@@ -7,7 +7,9 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -134,6 +136,20 @@ void pc_interrupt(unsigned char number, struct pc_regs* regs) {
     }
     check_intact();
     *regs = {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es};
+}
+
+// The programs' fopen (the link wraps it, see CMakeLists.txt): DOS opens
+// no directory as a file, where Linux opens one that reads as nothing.
+FILE* __real_fopen(const char* path, const char* mode);
+FILE* __wrap_fopen(const char* path, const char* mode) {
+    FILE* file = __real_fopen(path, mode);
+    struct stat st {};
+    if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 unsigned short pc_transfer_segment(void) { return kTransferSegment; }

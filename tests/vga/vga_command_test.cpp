@@ -179,6 +179,18 @@ TEST_F(VgaCommandTest, TheAdapterIsNeverARecordingTarget) {
         sh(vga() + " shot" + on_adapter() + " " + (dir_ / "frames" / "000001.png").string());
     EXPECT_EQ(shot.status, 1);
     EXPECT_NE(shot.out.find("is the adapter file"), std::string::npos) << shot.out;
+    // Nor is it a converted picture's, either way.
+    const std::string img = "VGA_ADAPTER=" + adapter.string() + " " + vga() + " img ";
+    ASSERT_EQ(sh(img + picture_.string() + " " + (dir_ / "p.png").string()).status, 0);
+    fs::create_hard_link(adapter, dir_ / "hard.img");
+    for (const auto& [in, out] : {std::pair(picture_, dir_ / "frames" / "000001.png"),
+                                  std::pair(dir_ / "p.png", dir_ / "hard.img")}) {
+        const Shell converted = sh(img + in.string() + " " + out.string());
+        EXPECT_EQ(converted.status, 1) << out;
+        EXPECT_NE(converted.out.find(out.string() + " is the adapter file " + adapter.string()),
+                  std::string::npos)
+            << converted.out;
+    }
     EXPECT_EQ(fs::file_size(adapter), size);
     EXPECT_EQ(sh(vga() + " state" + on_adapter()).status, 0);
 }

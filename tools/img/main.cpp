@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter_file.h"
 #include "decode_image.h"
 #include "file_error.h"
 #include "fit_screen.h"
@@ -64,6 +65,22 @@ void toPicture(const Settings& s) {
 }
 
 void toPng(const Settings& s) { writePng(s.out, readPictureFile(s.in), s.shape); }
+
+// The adapter's file ($VGA_ADAPTER, else the per-user one) is never written
+// over, as vga shot and the recorders refuse it; empty when `out` is not it.
+std::string adapterInTheWay(const fs::path& out) {
+    try {
+        const vga::AdapterFile adapter =
+            vga::AdapterFile::open_existing(vga::default_adapter_path());
+        if (adapter.is_named_by(out)) {
+            return out.string() + " is the adapter file " + adapter.path().string() +
+                   "; write the picture elsewhere";
+        }
+    } catch (const vga::AdapterError&) {
+        // No adapter there (or no usable one): nothing to protect.
+    }
+    return {};
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "vga-img: %s\n", message.c_str());
@@ -145,6 +162,8 @@ int main(int argc, char** argv) {
         }
     }
     if (writesPicture && aspect->count()) return misuse("--aspect applies only when writing a PNG");
+
+    if (const std::string why = adapterInTheWay(s.out); !why.empty()) return fail(why);
 
     try {
         writesPicture ? toPicture(s) : toPng(s);

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -136,10 +137,38 @@ TEST(HostileInput, EachFileIsConvertedOrRefusedForItsRealReason) {
          1, "corrupt image data (JPEG of more than 256 scans)"},
         {"PNG with corrupt zlib data", "in.png", [&] { return png(8, 8, &zlibGarbage); }, 1,
          "corrupt image data (IDAT: invalid block type)"},
+        {"PNG whose header's CRC does not match it", "in.png",
+         [] {
+             std::string bytes = png(640, 480);
+             bytes[21] = '\x01';  // the height, as 640x16777696
+             return bytes;
+         },
+         1, "corrupt PNG header (bad CRC)"},
+        {"PNG of a palette of 2 bytes", "in.png",
+         [] {
+             std::string raw;
+             for (int y = 0; y < 8; ++y) raw += std::string(9, '\0');
+             std::vector<Bytef> packed(compressBound(uLong(raw.size())));
+             uLongf size = uLongf(packed.size());
+             compress(packed.data(), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                      uLong(raw.size()));
+             return std::string("\x89PNG\r\n\x1a\n", 8) +
+                    pngChunk("IHDR", be32(8) + be32(8) + std::string("\x08\x03\0\0\0", 5)) +
+                    pngChunk("PLTE", std::string(2, '\0')) +
+                    pngChunk("IDAT", std::string(packed.begin(), packed.begin() + long(size))) +
+                    pngChunk("IEND", "");
+         },
+         1, "corrupt image data (PLTE: invalid)"},
         {"PNG cut inside its pixels", "in.png", [] { return png(64, 64).substr(0, 60); }, 1,
          truncated},
         {"PNG header of 9000x9000", "in.png", [] { return png(9000, 9000).substr(0, 33); }, 1,
          "image too large: 9000x9000 is more than the limit of 67108864 pixels"},
+        {"PNG header of 8192x8192, interlaced", "in.png",
+         [] {
+             return std::string("\x89PNG\r\n\x1a\n", 8) +
+                    pngChunk("IHDR", be32(8192) + be32(8192) + std::string("\x08\x02\0\0\x01", 5));
+         },
+         1, "interlaced PNG too large to decode within 64 MiB of memory"},
         {"PNG of 40000x1", "in.png", [] { return png(40000, 1); }, 1,
          "image too large: 40000x1 has a side longer than 32768 pixels"},
         {"BMP of 64x48 stored top-down", "in.bmp",
@@ -162,6 +191,14 @@ TEST(HostileInput, EachFileIsConvertedOrRefusedForItsRealReason) {
             EXPECT_FALSE(fs::exists(dir / "out.img"));
         }
     }
+}
+
+// A file whose size the kernel does not tell reads as what it holds, not as empty.
+TEST(HostileInput, AProcFileIsNoImage) {
+    TempDir dir;
+    const RunResult run = runTool({"/proc/self/status", (dir / "out.img").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vga-img: /proc/self/status: not a PNG, JPEG, GIF or BMP image\n");
 }
 
 TEST(HostileInput, TopDownBmpKeepsItsTopRowOnTop) {
@@ -265,6 +302,49 @@ void writeLargeSparseBmp(const fs::path& file, int w, int h) {
     fs::resize_file(file, 54 + std::uint64_t(pixelBytes));
 }
 
+// A PNG of all-zero pixels, deflated as it is made, so that the largest stay small to write.
+void writeZeroPng(const fs::path& file, std::uint32_t w, std::uint32_t h, int channels, int depth,
+                  bool interlaced) {
+    static constexpr int kColourType[] = {0, 0, 4, 2, 6};
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::string idat;
+    std::vector<Bytef> out(1 << 16);
+    const auto deflateRows = [&](const std::string& row, std::uint32_t rows, int flush) {
+        for (std::uint32_t y = 0; y < rows || flush == Z_FINISH; ++y) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+            z.avail_in = y < rows ? uInt(row.size()) : 0;
+            int done = Z_OK;
+            do {
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+                done = deflate(&z, y < rows ? Z_NO_FLUSH : Z_FINISH);
+                idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+            } while (z.avail_out == 0 || (y >= rows && done != Z_STREAM_END));
+            if (y >= rows) break;
+        }
+    };
+    // Adam7's seven passes: first column and row, and the steps between.
+    static constexpr std::uint32_t kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
+                                                    {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
+                                                    {0, 1, 1, 2}};
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const auto [x0, y0, dx, dy] =
+            interlaced ? std::array<std::uint32_t, 4>{kPasses[pass][0], kPasses[pass][1],
+                                                      kPasses[pass][2], kPasses[pass][3]}
+                       : std::array<std::uint32_t, 4>{0, 0, 1, 1};
+        const std::uint32_t pw = (w - x0 + dx - 1) / dx, ph = (h - y0 + dy - 1) / dy;
+        if (pw == 0 || ph == 0) continue;
+        deflateRows(std::string(1 + std::size_t(pw) * channels * depth / 8, '\0'), ph, Z_NO_FLUSH);
+    }
+    deflateRows("", 0, Z_FINISH);
+    deflateEnd(&z);
+    const std::string header = be32(w) + be32(h) + char(depth) + char(kColourType[channels]) +
+                               std::string(2, '\0') + char(interlaced ? 1 : 0);
+    writeText(file, std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+                        pngChunk("IDAT", idat) + pngChunk("IEND", ""));
+}
+
 // The largest images the converter accepts, of every kind, and files that claim to be one.
 TEST(Memory, PeakStaysBoundedOnTheLargestImages) {
     constexpr long kMiB = 1024;
@@ -286,14 +366,22 @@ TEST(Memory, PeakStaysBoundedOnTheLargestImages) {
                  return vips_pngsave(wide, name, "bitdepth", 16, "compression", 1, nullptr);
              });
          },
-         0, 256 * kMiB},
+         0, 128 * kMiB},
         {"32768x2048 PNG", "wide.png",
          [](const fs::path& f) {
              writeLarge(f, 32768, 2048, [](VipsImage* image, const char* name) {
                  return vips_pngsave(image, name, "compression", 1, nullptr);
              });
          },
-         0, 256 * kMiB},
+         0, 128 * kMiB},
+        {"8192x8192 interlaced 16-bit RGBA PNG (refused)", "i16.png",
+         [](const fs::path& f) { writeZeroPng(f, 8192, 8192, 4, 16, true); }, 1, 128 * kMiB},
+        {"32768x2048 interlaced 16-bit RGBA PNG (refused)", "i16w.png",
+         [](const fs::path& f) { writeZeroPng(f, 32768, 2048, 4, 16, true); }, 1, 128 * kMiB},
+        {"8192x8192 interlaced RGB PNG (refused)", "i8.png",
+         [](const fs::path& f) { writeZeroPng(f, 8192, 8192, 3, 8, true); }, 1, 128 * kMiB},
+        {"4096x4096 interlaced RGBA PNG", "i8ok.png",
+         [](const fs::path& f) { writeZeroPng(f, 4096, 4096, 4, 8, true); }, 0, 128 * kMiB},
         {"8192x8192 JPEG", "big.jpg",
          [](const fs::path& f) {
              writeLarge(f, 8192, 8192, [](VipsImage* image, const char* name) {

@@ -26,6 +26,13 @@ ByteSource ByteSource::openFile(const std::filesystem::path& file) {
         throw FileError(file,
                         S_ISDIR(st.st_mode) ? "is a folder, not an image" : "not a regular file");
     }
+    // A file whose size the kernel does not tell (as under /proc) reads as more than nothing:
+    // it is no image file, not an empty one.
+    char first = 0;
+    if (st.st_size == 0 && ::pread(fd, &first, 1, 0) == 1) {
+        ::close(fd);
+        throw FileError(file, kNotAnImage);
+    }
     return ByteSource(file, fd, nullptr, std::uint64_t(st.st_size));
 }
 

@@ -1,5 +1,7 @@
 #include "image_header.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 
@@ -17,14 +19,35 @@ std::uint32_t be32(const std::uint8_t* p) {
 }
 std::uint32_t be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
 
+// An interlaced PNG is decoded whole before its first row comes out; past this it is refused
+// instead of held.
+constexpr std::uint64_t kInterlacedPngBytes = 64 << 20;
+
+// Bytes a pixel of a PNG of colour type `type` and bit depth `depth` takes once decoded (a
+// palette expands to RGBA, fewer than 8 bits to a byte).
+std::uint64_t pngDecodedBytes(std::uint8_t type, std::uint8_t depth) {
+    const std::uint64_t channels = type == 2 ? 3 : type == 3 || type == 6 ? 4 : type == 4 ? 2 : 1;
+    return channels * (depth == 16 ? 2 : 1);
+}
+
 ImageHeader pngHeader(const ByteSource& source) {
-    std::uint8_t b[24];
+    // Signature, then IHDR: length, type, 13 bytes of data and their CRC.
+    std::uint8_t b[33];
     source.readExactly(0, b, sizeof b);
     if (be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) {
         throw corruptImage(source.name(), "PNG without its IHDR header first");
     }
+    if (crc32(0, b + 12, 17) != be32(b + 29)) {
+        throw FileError(source.name(), "corrupt PNG header (bad CRC)");
+    }
     const std::uint32_t w = be32(b + 16), h = be32(b + 20);
     if (w > 0x7fffffffu || h > 0x7fffffffu) throw corruptImage(source.name(), "PNG size");
+    const bool interlaced = b[28] != 0;
+    if (interlaced && std::uint64_t(w) * h * pngDecodedBytes(b[25], b[24]) > kInterlacedPngBytes) {
+        throw FileError(source.name(), "interlaced PNG too large to decode within " +
+                                           std::to_string(kInterlacedPngBytes >> 20) +
+                                           " MiB of memory");
+    }
     return {ImageFormat::Png, w, h};
 }
 

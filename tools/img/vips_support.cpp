@@ -24,7 +24,11 @@ std::string warnings;
 void keepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
     std::lock_guard lock(warningsMutex);
     const std::string text = message ? message : "";
-    if (text.rfind("error in tile", 0) == 0 || warnings.size() > 400) return;
+    // A decoder's complaint comes again from each pass over the file: said once.
+    if (text.rfind("error in tile", 0) == 0 || warnings.size() > 400 ||
+        warnings.find(text) != std::string::npos) {
+        return;
+    }
     warnings += (warnings.empty() ? "" : "; ") + text;
 }
 

@@ -13,7 +13,8 @@ namespace vga {
 // (the driver waits rather than overwrite a frame not yet taken).  Counters
 // outside that were written by something else, a damaged or foreign write
 // to the file; the driver then waits on nothing and the reader starts again
-// after the newest frame, as the clock restarts from a time it never left.
+// after the newest frame, as the clock restarts from a stored time that no
+// clock leaves.
 inline bool ring_position_possible(std::uint64_t newest, std::uint64_t taken) {
     return taken <= newest && newest - taken <= static_cast<std::uint64_t>(kRingSlots);
 }

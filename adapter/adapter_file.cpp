@@ -129,7 +129,7 @@ std::filesystem::path default_adapter_path() {
 }
 
 AdapterFile::AdapterFile(std::filesystem::path path, int fd, SharedState* state)
-    : path_(std::move(path)), fd_(fd), state_(state) {}
+    : path_(std::move(path)), fd_(fd), state_(state), guard_(state, sizeof(SharedState)) {}
 
 AdapterFile AdapterFile::open(const std::filesystem::path& path) { return attach(path, true); }
 
@@ -187,17 +187,24 @@ AdapterFile::AdapterFile(AdapterFile&& other) noexcept
     : path_(std::move(other.path_)),
       fd_(std::exchange(other.fd_, -1)),
       state_(std::exchange(other.state_, nullptr)),
+      guard_(std::move(other.guard_)),
+      window_guard_(std::move(other.window_guard_)),
       held_(std::exchange(other.held_, 0)) {}
 
 AdapterFile& AdapterFile::operator=(AdapterFile&& other) noexcept {
     std::swap(path_, other.path_);
     std::swap(fd_, other.fd_);
     std::swap(state_, other.state_);
+    std::swap(guard_, other.guard_);
+    std::swap(window_guard_, other.window_guard_);
     std::swap(held_, other.held_);
     return *this;
 }
 
 AdapterFile::~AdapterFile() {
+    // Before the mapping goes, so that no later fault is taken for it.
+    guard_ = MappingGuard();
+    window_guard_ = MappingGuard();
     if (state_) munmap(state_, sizeof(SharedState));
     if (fd_ >= 0) ::close(fd_);  // drops every lock this open holds
 }
@@ -223,6 +230,18 @@ bool AdapterFile::lock_held(Role role) const {
     fl.l_len = 1;
     if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
     return fl.l_type != F_UNLCK;
+}
+
+void AdapterFile::map_window(void* at) {
+    if (mmap(at, kWindowSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd_,
+             kWindowFileOffset) == MAP_FAILED)
+        throw fail(path_, "cannot map its video memory: " + reason(errno));
+    window_guard_ = MappingGuard(at, kWindowSize);
+}
+
+void AdapterFile::check_intact() const {
+    if (guard_.lost() || window_guard_.lost())
+        throw fail(path_, "its file was truncated while in use");
 }
 
 bool AdapterFile::is_named_by(const std::filesystem::path& path) const {

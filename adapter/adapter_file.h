@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "mapping_guard.h"
+
 namespace vga {
 
 struct SharedState;
@@ -61,6 +63,14 @@ class AdapterFile {
     void unlock(Role role);
     // True when this open or any other holds the role's lock.
     bool lock_held(Role role) const;
+    // Maps the video window (the state's `memory`) a second time, at `at`,
+    // over whatever is there; guarded as the state is.  Throws AdapterError.
+    void map_window(void* at);
+
+    // Throws AdapterError when the file was cut short under this process
+    // (truncated while attached): what it mapped is gone.
+    void check_intact() const;
+
     // Whether `path` names this adapter's file (through a link, or a hard
     // link under another name), so that nothing is written over it.
     bool is_named_by(const std::filesystem::path& path) const;
@@ -71,6 +81,8 @@ class AdapterFile {
     std::filesystem::path path_;
     int fd_ = -1;
     SharedState* state_ = nullptr;
+    MappingGuard guard_;
+    MappingGuard window_guard_;
     unsigned held_ = 0;  // roles this open holds, one bit each
 };
 

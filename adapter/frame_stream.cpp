@@ -26,12 +26,19 @@ void capture(const SharedState& s, Frame& f) {
     std::memcpy(f.text.data(), text_cells(s), sizeof f.text);
 }
 
+// Whether publishing frame `number` would overwrite one the recorder has
+// not taken yet.
+bool ring_full(const SharedState& s, std::uint64_t number) {
+    const std::uint64_t taken = s.consumed.load();
+    return ring_position_possible(number - 1, taken) &&
+           number - taken > static_cast<std::uint64_t>(kRingSlots);
+}
+
 void wait_for_recorder(AdapterFile& file, std::uint64_t number) {
     SharedState& s = file.state();
-    while (s.recorder_active.load() &&
-           number - s.consumed.load() > static_cast<std::uint64_t>(kRingSlots)) {
+    while (s.recorder_active.load() && ring_full(s, number)) {
         const std::uint32_t signal = s.consumed_signal.load();
-        if (number - s.consumed.load() <= static_cast<std::uint64_t>(kRingSlots)) break;
+        if (!ring_full(s, number)) break;
         futex_wait(s.consumed_signal, signal, 100ms);
         if (!file.lock_held(Role::Recorder)) s.recorder_active.store(0);  // it died
     }
@@ -82,14 +89,31 @@ FrameReader::~FrameReader() {
     file_.unlock(Role::Recorder);
 }
 
+void FrameReader::resynchronise(std::uint64_t newest) {
+    last_ = newest;
+    if (mode_ != Mode::EveryFrame) return;
+    SharedState& s = file_.state();
+    s.consumed.store(newest);
+    s.consumed_signal.fetch_add(1);
+    futex_wake_all(s.consumed_signal);
+}
+
 std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout,
                                        const std::atomic<bool>* stop) {
     SharedState& s = file_.state();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
+        file_.check_intact();
         const std::uint32_t signal = s.frame_signal.load();
         const std::uint64_t newest = s.retraces.load();
-        if (newest < last_) last_ = newest;  // the adapter was reset under us
+        // Behind the frames already taken (the adapter was reset under us),
+        // or more frames ahead than the driver publishes without us: go on
+        // from the newest.
+        if (!ring_position_possible(newest, last_) &&
+            (mode_ == Mode::EveryFrame || newest < last_)) {
+            resynchronise(newest);
+            continue;
+        }
         if (newest > last_) {
             std::uint64_t wanted = last_ + 1;
             // A follower that fell a ring behind skips to the newest frames.
@@ -111,8 +135,14 @@ std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout,
                 }
                 return frame;
             }
-            last_ = newest > 0 ? newest - 1 : 0;  // overwritten while read: start again nearer
-            continue;
+            if (s.retraces.load() == newest) {
+                // The counter names a frame its slot does not hold, and no
+                // newer frame came to explain it: wait for the next one.
+                resynchronise(newest);
+            } else {
+                last_ = newest - 1;  // overwritten while read: start again nearer
+                continue;
+            }
         }
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= 0ns || (stop && stop->load())) return std::nullopt;

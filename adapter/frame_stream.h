@@ -37,6 +37,8 @@ class FrameReader {
                               const std::atomic<bool>* stop = nullptr);
 
   private:
+    // Goes on after frame `newest`, telling the driver so.
+    void resynchronise(std::uint64_t newest);
     AdapterFile& file_;
     Mode mode_;
     std::uint64_t last_ = 0;

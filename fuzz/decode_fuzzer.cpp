@@ -18,14 +18,14 @@ constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t(1) << 22;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vgaimg::startVips();
+    vgaimg::start_vips();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const vgaimg::ByteSource source = vgaimg::ByteSource::inMemory(data, size);
+    const vgaimg::ByteSource source = vgaimg::ByteSource::in_memory(data, size);
     try {
-        vgaimg::decodeToScreen(source, vgaimg::FitMode::Fit, kFuzzMaxPixels);
+        vgaimg::decode_to_screen(source, vgaimg::FitMode::Fit, kFuzzMaxPixels);
     } catch (const vgaimg::FileError&) {
     }
     return 0;

@@ -7,7 +7,9 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -68,9 +70,7 @@ struct Connection {
     std::unique_ptr<PortTrace> trace;
 
     explicit Connection(vga::AdapterFile f) : file(std::move(f)), machine(file) {
-        void* p = mmap(window(), vga::kWindowSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                       file.fd(), vga::kWindowFileOffset);
-        if (p == MAP_FAILED) die("cannot map the adapter's video memory");
+        file.map_window(window());
         machine.lend_memory(kTransferBase, transfer_buffer);
         if (const char* path = std::getenv("VGA_TRACE"); path && *path) {
             trace = std::make_unique<PortTrace>(path);
@@ -84,7 +84,7 @@ struct Connection {
     }
 };
 
-vga::Machine& machine() {
+Connection& connection() {
     static Connection* const connection = [] {
         try {
             // Lives until the process ends; the kernel drops its locks then.
@@ -93,16 +93,36 @@ vga::Machine& machine() {
             die(e.what());
         }
     }();
-    return connection->machine;
+    return *connection;
+}
+
+vga::Machine& machine() { return connection().machine; }
+
+// After every access: an adapter whose file was cut short under the program
+// (the access itself went to memory put in its place) ends it, as a fault
+// of the machine does.
+void check_intact() {
+    try {
+        connection().file.check_intact();
+    } catch (const vga::AdapterError& e) {
+        die(e.what());
+    }
 }
 
 }  // namespace
 
 extern "C" {
 
-unsigned char inp(unsigned short port) { return machine().in(port); }
+unsigned char inp(unsigned short port) {
+    const unsigned char value = machine().in(port);
+    check_intact();
+    return value;
+}
 
-void outp(unsigned short port, unsigned char value) { machine().out(port, value); }
+void outp(unsigned short port, unsigned char value) {
+    machine().out(port, value);
+    check_intact();
+}
 
 void pc_interrupt(unsigned char number, struct pc_regs* regs) {
     vga::Registers r{regs->ax, regs->bx, regs->cx, regs->dx,
@@ -114,7 +134,22 @@ void pc_interrupt(unsigned char number, struct pc_regs* regs) {
         std::snprintf(what, sizeof what, "int %02xh ax=%04x: %s", number, regs->ax, e.what());
         die(what);
     }
+    check_intact();
     *regs = {r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es};
+}
+
+// The programs' fopen (the link wraps it, see CMakeLists.txt): DOS opens
+// no directory as a file, where Linux opens one that reads as nothing.
+FILE* __real_fopen(const char* path, const char* mode);
+FILE* __wrap_fopen(const char* path, const char* mode) {
+    FILE* file = __real_fopen(path, mode);
+    struct stat st {};
+    if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 unsigned short pc_transfer_segment(void) { return kTransferSegment; }

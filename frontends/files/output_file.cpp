@@ -59,24 +59,6 @@ bool may_follow(const std::filesystem::path& link) {
     return !shared || link_st.st_uid == ::geteuid() || link_st.st_uid == folder_st.st_uid;
 }
 
-// The file a symbolic link names, so that the link survives the rename; a
-// link to a file not there yet names the file to make, as a write through
-// it would.
-std::filesystem::path follow_links(const std::filesystem::path& target) {
-    constexpr int kMostLinks = 40;  // as the kernel follows at most
-    std::filesystem::path file = target;
-    std::error_code ec;
-    for (int i = 0; i < kMostLinks && std::filesystem::is_symlink(file, ec); ++i) {
-        if (!may_follow(file))
-            throw FileError(file, "a link owned by another user in a shared folder; not followed");
-        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
-        if (ec) return file;
-        file = next.is_absolute() ? next : file.parent_path() / next;
-    }
-    if (std::filesystem::is_symlink(file, ec)) throw FileError(target, "cannot write", ELOOP);
-    return file;
-}
-
 // ".NAME.XXXXXX.END" beside the file: hidden, and with the target's ending
 // for tools that choose a format by it.
 std::string temporary_template(const std::filesystem::path& file, int& suffix_length) {
@@ -115,6 +97,21 @@ void sync_folder(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::filesystem::path follow_links(const std::filesystem::path& target) {
+    constexpr int kMostLinks = 40;  // as the kernel follows at most
+    std::filesystem::path file = target;
+    std::error_code ec;
+    for (int i = 0; i < kMostLinks && std::filesystem::is_symlink(file, ec); ++i) {
+        if (!may_follow(file))
+            throw FileError(file, "a link owned by another user in a shared folder; not followed");
+        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
+        if (ec) return file;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    if (std::filesystem::is_symlink(file, ec)) throw FileError(target, "cannot write", ELOOP);
+    return file;
+}
 
 OutputFile::OutputFile(std::filesystem::path target, Sync sync)
     : target_(std::move(target)), sync_(sync) {

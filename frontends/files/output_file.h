@@ -38,6 +38,12 @@ std::string lower_ending(const std::filesystem::path& target);
 // (standard output), or an existing device or FIFO.
 bool written_in_place(const std::filesystem::path& target);
 
+// The file `target` names through its symbolic links, if any (a link to a
+// file not there yet names the file to make, as a write through it would).
+// A link in a shared sticky folder (as /tmp) that is neither ours nor the
+// folder owner's is not followed: FileError, as a loop of links is.
+std::filesystem::path follow_links(const std::filesystem::path& target);
+
 class OutputFile {
   public:
     // Whether commit() waits for the file to reach the disk: a frame of a

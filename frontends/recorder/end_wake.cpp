@@ -14,9 +14,12 @@ EndWake::EndWake(pid_t pid, std::atomic<std::uint32_t>& frame_signal) {
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     stop_ = ::eventfd(0, EFD_CLOEXEC);
     if (pidfd_ < 0 || stop_ < 0) return;
-    // Every signal blocked, so that those meant for the run reach the main thread.
+    // Every signal blocked, so that those meant for the run reach the main
+    // thread; all but SIGBUS, which its touch of a cut-short adapter file
+    // raises and which must reach the handler that mends it.
     sigset_t all, kept;
     sigfillset(&all);
+    sigdelset(&all, SIGBUS);
     pthread_sigmask(SIG_BLOCK, &all, &kept);
     thread_ = std::thread([this, &frame_signal] { watch(frame_signal); });
     pthread_sigmask(SIG_SETMASK, &kept, nullptr);

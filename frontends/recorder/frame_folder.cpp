@@ -79,15 +79,19 @@ std::optional<std::uint64_t> frame_file_number(const std::string& name) {
 }
 
 FrameFolder::FrameFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    // The folder's own name, without the trailing slash (through which a
+    // link names the folder it leads to, and a file fails).
+    const std::filesystem::path own_name = folder_.has_filename() ? folder_ : folder_.parent_path();
+    // Held to the rule a file's name is: another user's link in a shared
+    // folder is not followed.
+    follow_links(own_name);
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec || !std::filesystem::is_directory(folder_)) {
         // A file or FIFO under the name makes creating it fail with "File
         // exists", which reads as if the folder were there.
-        // (Asked without the trailing slash, which would fail on a file.)
-        const std::filesystem::path name = folder_.has_filename() ? folder_ : folder_.parent_path();
         std::error_code ignored;
-        const auto type = std::filesystem::status(name, ignored).type();
+        const auto type = std::filesystem::status(own_name, ignored).type();
         if (type != std::filesystem::file_type::not_found &&
             type != std::filesystem::file_type::none &&
             type != std::filesystem::file_type::directory)

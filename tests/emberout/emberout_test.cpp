@@ -233,12 +233,16 @@ TEST_F(EmberOutEarlyEndTest, TooFewArgumentsPrintUsage) {
     }
 }
 
-TEST_F(EmberOutEarlyEndTest, MissingPictureFile) {
-    const EarlyEnd end = run({(files_ / "missing.img").string(), "10"});
-    EXPECT_EQ(end.status, 1);
-    EXPECT_EQ(end.out, "");
-    EXPECT_EQ(end.err, "Can't open pic file!\n");
-    EXPECT_FALSE(end.adapter_created);
+TEST_F(EmberOutEarlyEndTest, MissingPictureFileOrADirectory) {
+    // A directory is refused as DOS refuses to open one.
+    for (const std::filesystem::path& name : {files_ / "missing.img", files_.path()}) {
+        SCOPED_TRACE(name);
+        const EarlyEnd end = run({name.string(), "10"});
+        EXPECT_EQ(end.status, 1);
+        EXPECT_EQ(end.out, "");
+        EXPECT_EQ(end.err, "Can't open pic file!\n");
+        EXPECT_FALSE(end.adapter_created);
+    }
 }
 
 TEST_F(EmberOutEarlyEndTest, NoMemoryForEitherBuffer) {

@@ -301,14 +301,26 @@ TEST_F(GetpicTest, OddArgumentsReachItAsWritten) {
     EXPECT_EQ(empty.out, "");
 }
 
-TEST_F(GetpicTest, OddNamesAndADirectoryDoNotCrashIt) {
+TEST_F(GetpicTest, OddNamesShowAndADirectoryIsRefused) {
     const std::filesystem::path odd = files_ / "bild mit lücke.img";
     write_file(odd, picture_file(pal_, pixels_));
     EXPECT_EQ(adapter_.run({bin("getpic"), odd, "0", "0", "0", "0"}).status, 0);
     EXPECT_TRUE(std::equal(pixels_.begin(), pixels_.end(), adapter_.state().memory));
 
-    // A directory opens but reads as empty: a black show, no crash.
-    EXPECT_EQ(adapter_.run({bin("getpic"), files_.path(), "1", "0", "1", "0"}).status, 0);
+    // As DOS refuses to open a directory, started alone as under vga run.
+    const std::string folder = files_.path().string();
+    const std::vector<std::string> getpic = {bin("getpic"), folder, "1", "0", "1", "0"};
+    std::vector<std::string> alone = {"env", "VGA_ADAPTER=" + adapter_.path().string(),
+                                      "VGA_NO_MONITOR=1"};
+    alone.insert(alone.end(), getpic.begin(), getpic.end());
+    const Finished by_itself = run_to_end(alone);
+    const ProgramRun under_run = adapter_.run(getpic);
+    for (const auto& [status, err] :
+         {std::pair(by_itself.status, by_itself.err), std::pair(under_run.status, under_run.err)}) {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, "getpic: can't open " + folder + ": Is a directory\n");
+    }
+    EXPECT_TRUE(under_run.frames.empty());
 }
 
 TEST_F(GetpicTest, RealTimeClocksShowTheSameFrames) {

@@ -20,17 +20,17 @@ using Pixels = std::vector<std::uint32_t>;  // 0xRRGGBBAA, top row first
 constexpr int kW = 5, kH = 3;
 
 // Palette entry i: a colour no other entry has.
-std::uint32_t paletteColour(int i) {
+std::uint32_t palette_colour(int i) {
     return std::uint32_t((i * 37 + 11) % 256) << 24 | std::uint32_t((i * 91 + 3) % 256) << 16 |
            std::uint32_t((255 - i) % 256) << 8 | 0xff;
 }
 
-std::string paletteBytes(int count, int entrySize) {
+std::string palette_bytes(int count, int entry_size) {
     std::string bytes;
     for (int i = 0; i < count; ++i) {
-        const std::uint32_t c = paletteColour(i);
+        const std::uint32_t c = palette_colour(i);
         bytes += {char(c >> 8), char(c >> 16), char(c >> 24)};  // blue, green, red
-        if (entrySize == 4) bytes += '\0';
+        if (entry_size == 4) bytes += '\0';
     }
     return bytes;
 }
@@ -47,51 +47,51 @@ std::string info40(int w, int h, int bpp, int compression, int colours = 0) {
            le32(std::uint32_t(colours)) + le32(0);
 }
 
-// Rows padded to four bytes, stored bottom row first unless topDown.
-std::string rows(int bpp, bool topDown, const std::function<std::string(int y)>& row) {
+// Rows padded to four bytes, stored bottom row first unless top_down.
+std::string rows(int bpp, bool top_down, const std::function<std::string(int y)>& row) {
     const std::size_t stride = std::size_t((kW * bpp + 31) / 32 * 4);
     std::string bytes;
     for (int i = 0; i < kH; ++i) {
-        std::string r = row(topDown ? i : kH - 1 - i);
+        std::string r = row(top_down ? i : kH - 1 - i);
         r.resize(stride, '\0');
         bytes += r;
     }
     return bytes;
 }
 
-int indexAt(int x, int y, int count) { return (x * 3 + y * 7) % count; }
+int index_at(int x, int y, int count) { return (x * 3 + y * 7) % count; }
 
-std::string packedIndices(int bpp, int y) {
+std::string packed_indices(int bpp, int y) {
     std::string bytes((kW * bpp + 7) / 8, '\0');
     for (int x = 0; x < kW; ++x) {
         const int shift = 8 - bpp * (x % (8 / bpp) + 1);
-        bytes[std::size_t(x * bpp / 8)] |= char(indexAt(x, y, 1 << bpp) << shift);
+        bytes[std::size_t(x * bpp / 8)] |= char(index_at(x, y, 1 << bpp) << shift);
     }
     return bytes;
 }
 
-Pixels indexedPixels(int count) {
+Pixels indexed_pixels(int count) {
     Pixels p;
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) p.push_back(paletteColour(indexAt(x, y, count)));
+        for (int x = 0; x < kW; ++x) p.push_back(palette_colour(index_at(x, y, count)));
     return p;
 }
 
-std::uint32_t rgbAt(int x, int y) {
+std::uint32_t rgb_at(int x, int y) {
     return std::uint32_t(x * 50) << 24 | std::uint32_t(y * 100) << 16 |
            std::uint32_t(200 - x * 10) << 8 | 0xff;
 }
 
-Pixels directPixels(const std::function<std::uint32_t(std::uint32_t)>& seen) {
+Pixels direct_pixels(const std::function<std::uint32_t(std::uint32_t)>& seen) {
     Pixels p;
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) p.push_back(seen(rgbAt(x, y)));
+        for (int x = 0; x < kW; ++x) p.push_back(seen(rgb_at(x, y)));
     return p;
 }
 
 Pixels decoded(const std::string& bytes) {
-    const RgbaImage image = decodeImage(
-        ByteSource::inMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const RgbaImage image = decode_image(
+        ByteSource::in_memory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     Pixels p;
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
         const std::uint8_t* c = &image.pixels[i];
@@ -113,53 +113,53 @@ TEST(BmpReader, EveryDepthGivesThePixelsTheFileHolds) {
         Pixels expected;
     } cases[] = {
         {"1 bit",
-         file(info40(kW, kH, 1, 0), paletteBytes(2, 4),
-              rows(1, false, [](int y) { return packedIndices(1, y); })),
-         indexedPixels(2)},
+         file(info40(kW, kH, 1, 0), palette_bytes(2, 4),
+              rows(1, false, [](int y) { return packed_indices(1, y); })),
+         indexed_pixels(2)},
         {"4 bits",
-         file(info40(kW, kH, 4, 0), paletteBytes(16, 4),
-              rows(4, false, [](int y) { return packedIndices(4, y); })),
-         indexedPixels(16)},
+         file(info40(kW, kH, 4, 0), palette_bytes(16, 4),
+              rows(4, false, [](int y) { return packed_indices(4, y); })),
+         indexed_pixels(16)},
         {"8 bits, 20 colours",
-         file(info40(kW, kH, 8, 0, 20), paletteBytes(20, 4),
+         file(info40(kW, kH, 8, 0, 20), palette_bytes(20, 4),
               rows(8, false,
                    [](int y) {
                        std::string r;
-                       for (int x = 0; x < kW; ++x) r += char(indexAt(x, y, 20));
+                       for (int x = 0; x < kW; ++x) r += char(index_at(x, y, 20));
                        return r;
                    })),
-         indexedPixels(20)},
+         indexed_pixels(20)},
         {"8 bits, top-down",
-         file(info40(kW, -kH, 8, 0), paletteBytes(256, 4),
+         file(info40(kW, -kH, 8, 0), palette_bytes(256, 4),
               rows(8, true,
                    [](int y) {
                        std::string r;
-                       for (int x = 0; x < kW; ++x) r += char(indexAt(x, y, 256));
+                       for (int x = 0; x < kW; ++x) r += char(index_at(x, y, 256));
                        return r;
                    })),
-         indexedPixels(256)},
+         indexed_pixels(256)},
         {"8 bits, 12-byte header",
-         file(le32(12) + le16(kW) + le16(kH) + le16(1) + le16(8), paletteBytes(256, 3),
+         file(le32(12) + le16(kW) + le16(kH) + le16(1) + le16(8), palette_bytes(256, 3),
               rows(8, false,
                    [](int y) {
                        std::string r;
-                       for (int x = 0; x < kW; ++x) r += char(indexAt(x, y, 256));
+                       for (int x = 0; x < kW; ++x) r += char(index_at(x, y, 256));
                        return r;
                    })),
-         indexedPixels(256)},
+         indexed_pixels(256)},
         {"16 bits, 5-5-5",
          file(info40(kW, kH, 16, 0), "",
               rows(16, false,
                    [](int y) {
                        std::string r;
                        for (int x = 0; x < kW; ++x) {
-                           const std::uint32_t c = rgbAt(x, y);
+                           const std::uint32_t c = rgb_at(x, y);
                            r += le16(unsigned(component(c, 24) >> 3 << 10 |
                                               component(c, 16) >> 3 << 5 | component(c, 8) >> 3));
                        }
                        return r;
                    })),
-         directPixels([&](std::uint32_t c) {
+         direct_pixels([&](std::uint32_t c) {
              return five(component(c, 24)) << 24 | five(component(c, 16)) << 16 |
                     five(component(c, 8)) << 8 | 0xff;
          })},
@@ -169,26 +169,26 @@ TEST(BmpReader, EveryDepthGivesThePixelsTheFileHolds) {
                    [](int y) {
                        std::string r;
                        for (int x = 0; x < kW; ++x) {
-                           const std::uint32_t c = rgbAt(x, y);
+                           const std::uint32_t c = rgb_at(x, y);
                            r += {char(component(c, 8)), char(component(c, 16)),
                                  char(component(c, 24))};
                        }
                        return r;
                    })),
-         directPixels([](std::uint32_t c) { return c; })},
+         direct_pixels([](std::uint32_t c) { return c; })},
         {"32 bits, fourth byte ignored",
          file(info40(kW, kH, 32, 0), "",
               rows(32, false,
                    [](int y) {
                        std::string r;
                        for (int x = 0; x < kW; ++x) {
-                           const std::uint32_t c = rgbAt(x, y);
+                           const std::uint32_t c = rgb_at(x, y);
                            r += {char(component(c, 8)), char(component(c, 16)),
                                  char(component(c, 24)), '\x07'};
                        }
                        return r;
                    })),
-         directPixels([](std::uint32_t c) { return c; })},
+         direct_pixels([](std::uint32_t c) { return c; })},
         {"32 bits, masks with alpha (108-byte header)",
          file(le32(108) + le32(kW) + le32(kH) + le16(1) + le16(32) + le32(3) + le32(0) + le32(0) +
                   le32(0) + le32(0) + le32(0) + le32(0x0000ff00) + le32(0x00ff0000) +
@@ -198,7 +198,7 @@ TEST(BmpReader, EveryDepthGivesThePixelsTheFileHolds) {
                    [](int y) {
                        std::string r;
                        for (int x = 0; x < kW; ++x) {
-                           const std::uint32_t c = rgbAt(x, y);
+                           const std::uint32_t c = rgb_at(x, y);
                            // alpha, red, green, blue in the byte order the masks say
                            r += {char(x * 60), char(component(c, 24)), char(component(c, 16)),
                                  char(component(c, 8))};
@@ -209,7 +209,7 @@ TEST(BmpReader, EveryDepthGivesThePixelsTheFileHolds) {
              Pixels p;
              for (int y = 0; y < kH; ++y)
                  for (int x = 0; x < kW; ++x)
-                     p.push_back((rgbAt(x, y) & ~0xffu) | std::uint32_t(x * 60));
+                     p.push_back((rgb_at(x, y) & ~0xffu) | std::uint32_t(x * 60));
              return p;
          }()},
     };
@@ -224,7 +224,7 @@ TEST(BmpReader, EveryDepthGivesThePixelsTheFileHolds) {
 TEST(BmpReader, RunLengthCodingExpandsRunsJumpsAndEnds) {
     const auto at = [](const std::vector<int>& indices) {
         Pixels p;
-        for (int i : indices) p.push_back(paletteColour(i));
+        for (int i : indices) p.push_back(palette_colour(i));
         return p;
     };
     // Rows bottom first: bottom row "3 3 3", then "1 2 4" absolute (the 4 falls past the row's
@@ -239,9 +239,9 @@ TEST(BmpReader, RunLengthCodingExpandsRunsJumpsAndEnds) {
         std::string bytes;
         Pixels expected;
     } cases[] = {
-        {"RLE8", file(info40(kW, kH, 8, 1), paletteBytes(256, 4), rle8),
+        {"RLE8", file(info40(kW, kH, 8, 1), palette_bytes(256, 4), rle8),
          at({0, 9, 9, 0, 0, /**/ 0, 0, 0, 0, 0, /**/ 3, 3, 3, 1, 2})},
-        {"RLE4", file(info40(kW, kH, 4, 2), paletteBytes(16, 4), rle4),
+        {"RLE4", file(info40(kW, kH, 4, 2), palette_bytes(16, 4), rle4),
          at({0, 0, 0, 0, 0, /**/ 3, 4, 5, 0, 0, /**/ 1, 2, 1, 2, 1})},
     };
     for (const auto& c : cases) {
@@ -258,15 +258,15 @@ TEST(BmpReader, RefusesHeadersThatDisagree) {
         const char* reason;
     } cases[] = {
         {"two planes",
-         file(info40(kW, kH, 8, 0).replace(12, 2, le16(2)), paletteBytes(256, 4), pixels),
+         file(info40(kW, kH, 8, 0).replace(12, 2, le16(2)), palette_bytes(256, 4), pixels),
          "more than one plane"},
         {"7 bits a pixel", file(info40(kW, kH, 7, 0), "", pixels), "7 bits a pixel"},
-        {"RLE8 at 4 bits", file(info40(kW, kH, 4, 1), paletteBytes(16, 4), pixels),
+        {"RLE8 at 4 bits", file(info40(kW, kH, 4, 1), palette_bytes(16, 4), pixels),
          "does not fit its depth"},
-        {"top-down RLE", file(info40(kW, -kH, 8, 1), paletteBytes(256, 4), pixels),
+        {"top-down RLE", file(info40(kW, -kH, 8, 1), palette_bytes(256, 4), pixels),
          "stored top-down"},
         {"JPEG inside", file(info40(kW, kH, 24, 4), "", pixels), "compression 4"},
-        {"300 colours at 8 bits", file(info40(kW, kH, 8, 0, 300), paletteBytes(256, 4), pixels),
+        {"300 colours at 8 bits", file(info40(kW, kH, 8, 0, 300), palette_bytes(256, 4), pixels),
          "palette larger"},
         {"mask with gaps",
          file(info40(kW, kH, 32, 3) + le32(0xf0f0) + le32(0xff0000) + le32(0xff), "", pixels),
@@ -276,7 +276,8 @@ TEST(BmpReader, RefusesHeadersThatDisagree) {
          "header of 64 bytes"},
         {"pixels cut short", file(info40(kW, kH, 24, 0), "", std::string(20, '\0')), "truncated"},
         {"RLE without its end",
-         file(info40(kW, kH, 8, 1), paletteBytes(256, 4), std::string("\x02\x01", 2)), "truncated"},
+         file(info40(kW, kH, 8, 1), palette_bytes(256, 4), std::string("\x02\x01", 2)),
+         "truncated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

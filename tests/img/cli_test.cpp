@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 constexpr Rgb kRed{200, 30, 30};
 constexpr Rgb kBlue{30, 30, 200};
 
-RgbaImage redBlueHalves() {
-    return makeImage(400, 300, [](int x, int) { return x < 200 ? kRed : kBlue; });
+RgbaImage red_blue_halves() {
+    return make_image(400, 300, [](int x, int) { return x < 200 ? kRed : kBlue; });
 }
 
-void expectNear(Rgb actual, Rgb expected, int tolerance) {
+void expect_near(Rgb actual, Rgb expected, int tolerance) {
     EXPECT_NEAR(actual.r, expected.r, tolerance);
     EXPECT_NEAR(actual.g, expected.g, tolerance);
     EXPECT_NEAR(actual.b, expected.b, tolerance);
@@ -39,21 +39,21 @@ TEST(Convert, ReadsEachImageFormat) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        writeImage(dir / c.name, redBlueHalves(), c.format);
-        const RunResult run = runTool({(dir / c.name).string(), (dir / "out.img").string()});
+        write_image(dir / c.name, red_blue_halves(), c.format);
+        const RunResult run = run_tool({(dir / c.name).string(), (dir / "out.img").string()});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(fs::file_size(dir / "out.img"), kPictureFileSize);
-        const std::vector<Rgb> shown = shownPixels(readPictureFile(dir / "out.img"));
-        expectNear(shown[100 * kScreenWidth + 80], kRed, 8);
-        expectNear(shown[100 * kScreenWidth + 240], kBlue, 8);
+        const std::vector<Rgb> shown = shown_pixels(read_picture_file(dir / "out.img"));
+        expect_near(shown[100 * kScreenWidth + 80], kRed, 8);
+        expect_near(shown[100 * kScreenWidth + 240], kBlue, 8);
     }
 }
 
 TEST(Convert, ReplacesAnExistingPictureAndLeavesNoTemporaryFile) {
     TempDir dir;
-    writeImage(dir / "in.png", redBlueHalves(), Format::Png);
-    writeText(dir / "out.img", "old");
-    const RunResult run = runTool({(dir / "in.png").string(), (dir / "out.img").string()});
+    write_image(dir / "in.png", red_blue_halves(), Format::Png);
+    write_text(dir / "out.img", "old");
+    const RunResult run = run_tool({(dir / "in.png").string(), (dir / "out.img").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(fs::file_size(dir / "out.img"), kPictureFileSize);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in.png", "out.img"}));
@@ -67,14 +67,14 @@ TEST(Export, PngShowsThePaletteThroughTheSixBitDac) {
         picture.palette[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i | 3)};
     }
     for (std::size_t i = 0; i < kPixelCount; ++i) picture.pixels[i] = std::uint8_t(i * 7 % 251);
-    writePictureFile(dir / "p.img", picture);
+    write_picture_file(dir / "p.img", picture);
 
-    const RunResult run = runTool({(dir / "p.img").string(), (dir / "p.png").string()});
+    const RunResult run = run_tool({(dir / "p.img").string(), (dir / "p.png").string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const RgbaImage png = decodeImage(dir / "p.png");
+    const RgbaImage png = decode_image(dir / "p.png");
     ASSERT_EQ(png.width, kScreenWidth);
     ASSERT_EQ(png.height, kScreenHeight);
-    EXPECT_EQ(rgbPixels(png), shownPixels(picture));
+    EXPECT_EQ(rgb_pixels(png), shown_pixels(picture));
 }
 
 TEST(Export, AspectDoublesColumnsAndKeepsTheRowBoundarySharp) {
@@ -86,14 +86,15 @@ TEST(Export, AspectDoublesColumnsAndKeepsTheRowBoundarySharp) {
     for (std::size_t i = 0; i < kPixelCount; ++i) {
         picture.pixels[i] = i < kPixelCount / 2 ? std::uint8_t(i % 2) : 2;
     }
-    writePictureFile(dir / "p.img", picture);
+    write_picture_file(dir / "p.img", picture);
 
-    const RunResult run = runTool({"--aspect", (dir / "p.img").string(), (dir / "p.png").string()});
+    const RunResult run =
+        run_tool({"--aspect", (dir / "p.img").string(), (dir / "p.png").string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const RgbaImage png = decodeImage(dir / "p.png");
+    const RgbaImage png = decode_image(dir / "p.png");
     ASSERT_EQ(png.width, 640);
     ASSERT_EQ(png.height, 480);
-    const std::vector<Rgb> rgb = rgbPixels(png);
+    const std::vector<Rgb> rgb = rgb_pixels(png);
     const Rgb red{255, 0, 0}, black{0, 0, 0}, blue{0, 0, 255};
     // Source row 100 starts exactly at 100 * 2.4 = 240.
     for (int x = 0; x < 640; ++x) {
@@ -103,7 +104,7 @@ TEST(Export, AspectDoublesColumnsAndKeepsTheRowBoundarySharp) {
 }
 
 TEST(Usage, HelpAndCommandLineMistakes) {
-    const RunResult help = runTool({"--help"});
+    const RunResult help = run_tool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: vga-img"), std::string::npos);
 
@@ -122,7 +123,7 @@ TEST(Usage, HelpAndCommandLineMistakes) {
         {{"--fit", "--stretch", "a.png", "b.img"}, "excludes"},
     };
     for (const auto& c : cases) {
-        const RunResult run = runTool(c.args);
+        const RunResult run = run_tool(c.args);
         EXPECT_EQ(run.status, 2) << c.message;
         EXPECT_EQ(run.err.rfind("vga-img: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -131,55 +132,55 @@ TEST(Usage, HelpAndCommandLineMistakes) {
 
 struct BadCase {
     const char* name;
-    std::function<void(const TempDir&)> setUp;  // makes the input
-    std::string in, out;                        // names inside the folder
-    std::string named;                          // the file the message must name
+    std::function<void(const TempDir&)> set_up;  // makes the input
+    std::string in, out;                         // names inside the folder
+    std::string named;                           // the file the message must name
     const char* reason;
 };
 
-void truncatedCopy(const TempDir& dir, Format format, const std::string& name) {
-    writeImage(dir / "whole",
-               makeImage(300, 200,
-                         [](int x, int y) {
-                             return Rgb{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)};
-                         }),
-               format);
+void truncated_copy(const TempDir& dir, Format format, const std::string& name) {
+    write_image(dir / "whole",
+                make_image(300, 200,
+                           [](int x, int y) {
+                               return Rgb{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)};
+                           }),
+                format);
     const std::string bytes = read_file(dir / "whole");
     fs::remove(dir / "whole");
-    writeText(dir / name, bytes.substr(0, bytes.size() * 6 / 10));
+    write_text(dir / name, bytes.substr(0, bytes.size() * 6 / 10));
 }
 
 TEST(BadInput, FailsWithAMessageNamingTheFileAndLeavesNoOutput) {
     const auto photo = [](const TempDir& dir) {
-        writeImage(dir / "in.png", redBlueHalves(), Format::Png);
+        write_image(dir / "in.png", red_blue_halves(), Format::Png);
     };
     const BadCase cases[] = {
-        {"text file", [](const TempDir& d) { writeText(d / "in.png", "just some words\n"); },
+        {"text file", [](const TempDir& d) { write_text(d / "in.png", "just some words\n"); },
          "in.png", "out.img", "in.png", "not a PNG, JPEG, GIF or BMP image"},
-        {"empty file", [](const TempDir& d) { writeText(d / "in.png", ""); }, "in.png", "out.img",
+        {"empty file", [](const TempDir& d) { write_text(d / "in.png", ""); }, "in.png", "out.img",
          "in.png", "empty"},
         {"missing file", [](const TempDir&) {}, "in.png", "out.img", "in.png", "No such file"},
-        {"truncated PNG", [](const TempDir& d) { truncatedCopy(d, Format::Png, "in.png"); },
+        {"truncated PNG", [](const TempDir& d) { truncated_copy(d, Format::Png, "in.png"); },
          "in.png", "out.img", "in.png", "truncated"},
-        {"truncated JPEG", [](const TempDir& d) { truncatedCopy(d, Format::Jpeg, "in.jpg"); },
+        {"truncated JPEG", [](const TempDir& d) { truncated_copy(d, Format::Jpeg, "in.jpg"); },
          "in.jpg", "out.img", "in.jpg", "truncated"},
-        {"truncated BMP", [](const TempDir& d) { truncatedCopy(d, Format::Bmp, "in.bmp"); },
+        {"truncated BMP", [](const TempDir& d) { truncated_copy(d, Format::Bmp, "in.bmp"); },
          "in.bmp", "out.img", "in.bmp", "truncated"},
         {"truncated GIF",
          [](const TempDir& d) {
-             writeImage(
+             write_image(
                  d / "whole",
-                 makeImage(300, 200,
-                           [](int x, int y) {
-                               return Rgb{std::uint8_t(x / 20 * 16), std::uint8_t(y / 20 * 16), 0};
-                           }),
+                 make_image(300, 200,
+                            [](int x, int y) {
+                                return Rgb{std::uint8_t(x / 20 * 16), std::uint8_t(y / 20 * 16), 0};
+                            }),
                  Format::Gif);
              const std::string bytes = read_file(d / "whole");
              fs::remove(d / "whole");
-             writeText(d / "in.gif", bytes.substr(0, bytes.size() / 2));
+             write_text(d / "in.gif", bytes.substr(0, bytes.size() / 2));
          },
          "in.gif", "out.img", "in.gif", "truncated"},
-        {"20000 x 20000 PNG", [](const TempDir& d) { writeBlankPng(d / "in.png", 20000, 20000); },
+        {"20000 x 20000 PNG", [](const TempDir& d) { write_blank_png(d / "in.png", 20000, 20000); },
          "in.png", "out.img", "in.png", "too large: 20000x20000"},
         {"output folder missing", photo, "in.png", "no/such/out.img", "no/such/out.img",
          "No such file or directory"},
@@ -191,15 +192,15 @@ TEST(BadInput, FailsWithAMessageNamingTheFileAndLeavesNoOutput) {
              fs::create_directory(d / "out.img");
          },
          "in.png", "out.img", "out.img", "cannot replace"},
-        {"short picture file", [](const TempDir& d) { writeText(d / "in.img", "xyz"); }, "in.img",
+        {"short picture file", [](const TempDir& d) { write_text(d / "in.img", "xyz"); }, "in.img",
          "out.png", "in.img", "not a picture file: 3 bytes"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        c.setUp(dir);
+        c.set_up(dir);
         const std::vector<std::string> before = entries(dir.path());
-        const RunResult run = runTool({(dir / c.in).string(), (dir / c.out).string()});
+        const RunResult run = run_tool({(dir / c.in).string(), (dir / c.out).string()});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find((dir / c.named).string() + ": "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
@@ -209,9 +210,9 @@ TEST(BadInput, FailsWithAMessageNamingTheFileAndLeavesNoOutput) {
 
 TEST(BadInput, KeepsAnExistingOutputUntouched) {
     TempDir dir;
-    writeText(dir / "in.png", "not an image");
-    writeText(dir / "out.img", "the old picture");
-    const RunResult run = runTool({(dir / "in.png").string(), (dir / "out.img").string()});
+    write_text(dir / "in.png", "not an image");
+    write_text(dir / "out.img", "the old picture");
+    const RunResult run = run_tool({(dir / "in.png").string(), (dir / "out.img").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(dir / "out.img"), "the old picture");
 }

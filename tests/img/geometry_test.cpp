@@ -27,7 +27,7 @@ TEST(Placement, KeepsTheShapeOnTheFourByThreeScreen) {
         {600, 600, FitMode::Stretch, {0, 0, 320, 200}},
     };
     for (const auto& c : cases) {
-        const Placement p = placeOnScreen(c.w, c.h, c.mode);
+        const Placement p = place_on_screen(c.w, c.h, c.mode);
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         EXPECT_EQ(p.x, c.expected.x);
         EXPECT_EQ(p.y, c.expected.y);
@@ -47,7 +47,7 @@ struct Box {
 };
 
 // The bounding box of the bright pixels, i.e. of the white disk.
-Box brightBox(const std::vector<Rgb>& shown) {
+Box bright_box(const std::vector<Rgb>& shown) {
     Box box;
     for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x) {
@@ -61,7 +61,7 @@ Box brightBox(const std::vector<Rgb>& shown) {
 }
 
 // Width over height as the 4:3 screen shows it: a column is 4/320 wide, a row 3/200 high.
-double shownAspect(const Box& box) {
+double shown_aspect(const Box& box) {
     return (box.width() * 4.0 / 320) / (box.height() * 3.0 / 200);
 }
 
@@ -70,7 +70,7 @@ TEST(Geometry, ACircleStaysRoundUnderFitAndFill) {
         const char* option;
         int w, h;  // the source, with a white disk of diameter h in its middle
         double aspect;
-        int boxWidth, boxHeight;
+        int box_width, box_height;
     } cases[] = {
         {"--fit", 1000, 1000, 1.0, 240, 200},
         {"--fit", 2000, 1000, 1.0, 160, 133},
@@ -81,34 +81,34 @@ TEST(Geometry, ACircleStaysRoundUnderFitAndFill) {
         SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
         TempDir dir;
         const double r = c.h / 2.0;
-        writeImage(
+        write_image(
             dir / "disk.png",
-            makeImage(c.w, c.h,
-                      [&](int x, int y) {
-                          const double dx = x + 0.5 - c.w / 2.0, dy = y + 0.5 - c.h / 2.0;
-                          return dx * dx + dy * dy <= r * r ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
-                      }),
+            make_image(c.w, c.h,
+                       [&](int x, int y) {
+                           const double dx = x + 0.5 - c.w / 2.0, dy = y + 0.5 - c.h / 2.0;
+                           return dx * dx + dy * dy <= r * r ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+                       }),
             Format::Png);
         const RunResult run =
-            runTool({c.option, (dir / "disk.png").string(), (dir / "disk.img").string()});
+            run_tool({c.option, (dir / "disk.png").string(), (dir / "disk.img").string()});
         ASSERT_EQ(run.status, 0) << run.err;
-        const Box box = brightBox(shownPixels(readPictureFile(dir / "disk.img")));
-        EXPECT_NEAR(box.width(), c.boxWidth, 2);
-        EXPECT_NEAR(box.height(), c.boxHeight, 2);
-        EXPECT_NEAR(shownAspect(box), c.aspect, 0.02);
+        const Box box = bright_box(shown_pixels(read_picture_file(dir / "disk.img")));
+        EXPECT_NEAR(box.width(), c.box_width, 2);
+        EXPECT_NEAR(box.height(), c.box_height, 2);
+        EXPECT_NEAR(shown_aspect(box), c.aspect, 0.02);
     }
 }
 
 TEST(Geometry, LetterboxBarsAreExactlyBlack) {
     TempDir dir;
-    writeImage(dir / "grey.png",
-               makeImage(600, 600,
-                         [](int, int) {
-                             return Rgb{128, 128, 128};
-                         }),
-               Format::Png);
-    ASSERT_EQ(runTool({(dir / "grey.png").string(), (dir / "grey.img").string()}).status, 0);
-    const std::vector<Rgb> shown = shownPixels(readPictureFile(dir / "grey.img"));
+    write_image(dir / "grey.png",
+                make_image(600, 600,
+                           [](int, int) {
+                               return Rgb{128, 128, 128};
+                           }),
+                Format::Png);
+    ASSERT_EQ(run_tool({(dir / "grey.png").string(), (dir / "grey.img").string()}).status, 0);
+    const std::vector<Rgb> shown = shown_pixels(read_picture_file(dir / "grey.img"));
     for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x) {
             const bool bar = x < 40 || x >= 280;

@@ -24,7 +24,7 @@ struct Frame {
 
 constexpr GifColorType kColours[4] = {{10, 20, 30}, {200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
 
-std::string writeGif(const TempDir& dir, int w, int h, const Frame& f) {
+std::string write_gif(const TempDir& dir, int w, int h, const Frame& f) {
     const std::filesystem::path file = dir / "in.gif";
     int error = 0;
     GifFileType* gif = EGifOpenFileName(file.c_str(), false, &error);
@@ -56,8 +56,8 @@ std::string writeGif(const TempDir& dir, int w, int h, const Frame& f) {
 
 // RGBA of each screen pixel; 0 where transparent.
 std::vector<std::uint32_t> decoded(const std::string& bytes) {
-    const RgbaImage image = decodeImage(
-        ByteSource::inMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const RgbaImage image = decode_image(
+        ByteSource::in_memory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     std::vector<std::uint32_t> p;
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
         const std::uint8_t* c = &image.pixels[i];
@@ -76,7 +76,7 @@ TEST(GifReader, FrameSitsOnTheScreenCutAtItsEdge) {
     // A 4x4 frame at (3, 2) on a 6x5 screen: one column and one row fall outside.
     Frame f{3, 2, 4, 4, false, -1, {}};
     for (int i = 0; i < 16; ++i) f.rows.push_back(std::uint8_t(1 + i % 3));
-    const std::vector<std::uint32_t> p = decoded(writeGif(dir, 6, 5, f));
+    const std::vector<std::uint32_t> p = decoded(write_gif(dir, 6, 5, f));
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 6; ++x) {
             const bool inside = x >= 3 && y >= 2;
@@ -90,7 +90,7 @@ TEST(GifReader, TransparentIndexAndInterlacedRows) {
     TempDir dir;
     Frame f{0, 0, 2, 10, true, 0, {}};
     for (int y = 0; y < 10; ++y) f.rows.insert(f.rows.end(), {0, std::uint8_t(1 + y % 3)});
-    const std::vector<std::uint32_t> p = decoded(writeGif(dir, 2, 10, f));
+    const std::vector<std::uint32_t> p = decoded(write_gif(dir, 2, 10, f));
     for (int y = 0; y < 10; ++y) {
         EXPECT_EQ(p[std::size_t(y * 2)], 0u) << "row " << y;
         EXPECT_EQ(p[std::size_t(y * 2 + 1)], colour(1 + y % 3)) << "row " << y;

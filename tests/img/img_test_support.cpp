@@ -19,14 +19,14 @@ namespace vgaimg::test {
 
 namespace {
 
-void writeGif(const std::filesystem::path& file, const RgbaImage& image) {
-    std::map<std::uint32_t, int> indexOf;
+void write_gif(const std::filesystem::path& file, const RgbaImage& image) {
+    std::map<std::uint32_t, int> index_of;
     std::vector<GifByteType> indices;
     std::vector<GifColorType> colours;
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
         const std::uint8_t* p = &image.pixels[i];
         const std::uint32_t key = p[0] << 16 | p[1] << 8 | p[2];
-        auto [it, added] = indexOf.try_emplace(key, int(colours.size()));
+        auto [it, added] = index_of.try_emplace(key, int(colours.size()));
         if (added) colours.push_back({p[0], p[1], p[2]});
         indices.push_back(GifByteType(it->second));
     }
@@ -49,7 +49,7 @@ void writeGif(const std::filesystem::path& file, const RgbaImage& image) {
 
 std::string quoted(const std::string& word) { return "'" + word + "'"; }
 
-RunResult runShell(const std::string& line) {
+RunResult run_shell(const std::string& line) {
     TempDir streams;
     const std::string command =
         line + " >" + quoted(streams / "out") + " 2>" + quoted(streams / "err");
@@ -61,10 +61,10 @@ RunResult runShell(const std::string& line) {
     return result;
 }
 
-RunResult runTool(const std::vector<std::string>& args) {
+RunResult run_tool(const std::vector<std::string>& args) {
     std::string line = quoted(VGA_IMG_EXE);
     for (const std::string& a : args) line += " " + quoted(a);
-    return runShell(line);
+    return run_shell(line);
 }
 
 std::vector<std::string> entries(const std::filesystem::path& folder) {
@@ -76,7 +76,7 @@ std::vector<std::string> entries(const std::filesystem::path& folder) {
     return names;
 }
 
-RgbaImage makeImage(int width, int height, const std::function<Rgb(int x, int y)>& colour) {
+RgbaImage make_image(int width, int height, const std::function<Rgb(int x, int y)>& colour) {
     RgbaImage image(width, height);
     std::uint8_t* p = image.pixels.data();
     for (int y = 0; y < height; ++y) {
@@ -91,7 +91,7 @@ RgbaImage makeImage(int width, int height, const std::function<Rgb(int x, int y)
     return image;
 }
 
-void writeImage(const std::filesystem::path& file, const RgbaImage& image, Format format) {
+void write_image(const std::filesystem::path& file, const RgbaImage& image, Format format) {
     const char* name = file.c_str();
     const void* data = image.pixels.data();
     int ok = 1;
@@ -106,13 +106,13 @@ void writeImage(const std::filesystem::path& file, const RgbaImage& image, Forma
             ok = stbi_write_bmp(name, image.width, image.height, 4, data);
             break;
         case Format::Gif:
-            writeGif(file, image);
+            write_gif(file, image);
             break;
     }
     if (!ok) throw std::runtime_error("cannot write " + file.string());
 }
 
-void writeBlankPng(const std::filesystem::path& file, int width, int height) {
+void write_blank_png(const std::filesystem::path& file, int width, int height) {
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) throw std::runtime_error("cannot create " + file.string());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -133,17 +133,17 @@ void writeBlankPng(const std::filesystem::path& file, int width, int height) {
     std::fclose(out);
 }
 
-void writeText(const std::filesystem::path& file, const std::string& text) {
+void write_text(const std::filesystem::path& file, const std::string& text) {
     vga::test::write_file(file, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-std::vector<Rgb> shownPixels(const Picture& picture) {
+std::vector<Rgb> shown_pixels(const Picture& picture) {
     std::vector<Rgb> shown;
-    for (std::uint8_t index : picture.pixels) shown.push_back(shownColour(picture.palette[index]));
+    for (std::uint8_t index : picture.pixels) shown.push_back(shown_colour(picture.palette[index]));
     return shown;
 }
 
-std::vector<Rgb> rgbPixels(const RgbaImage& image) {
+std::vector<Rgb> rgb_pixels(const RgbaImage& image) {
     std::vector<Rgb> rgb;
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
         rgb.push_back({image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]});

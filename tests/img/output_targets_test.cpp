@@ -19,7 +19,7 @@ const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
 // A shell line that copies what arrives in `fifo` to `copy` while `command` writes it, with the
 // command's status.
-std::string readerThen(const fs::path& fifo, const fs::path& copy, const std::string& command) {
+std::string reader_then(const fs::path& fifo, const fs::path& copy, const std::string& command) {
     return "( cat " + quoted(fifo) + " > " + quoted(copy) + " & " + command +
            "; status=$?; wait; exit $status )";
 }
@@ -28,9 +28,9 @@ std::string sample(const char* name) { return (fs::path(SAMPLES_DIR) / name).str
 
 TEST(OutputTargets, EndingChoosesTheFormatInAnyCase) {
     TempDir dir;
-    ASSERT_EQ(runTool({sample("water-drop.jpg"), (dir / "P.IMG").string()}).status, 0);
+    ASSERT_EQ(run_tool({sample("water-drop.jpg"), (dir / "P.IMG").string()}).status, 0);
     EXPECT_EQ(fs::file_size(dir / "P.IMG"), kPictureFileSize);
-    ASSERT_EQ(runTool({(dir / "P.IMG").string(), (dir / "Q.Png").string()}).status, 0);
+    ASSERT_EQ(run_tool({(dir / "P.IMG").string(), (dir / "Q.Png").string()}).status, 0);
     EXPECT_EQ(read_file(dir / "Q.Png").substr(0, 8), kPngSignature);
 }
 
@@ -46,7 +46,7 @@ TEST(OutputTargets, EndingsTheToolCannotWriteAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
         TempDir dir;
-        const RunResult run = runTool({sample(c.in.c_str()), (dir / c.out).string()});
+        const RunResult run = run_tool({sample(c.in.c_str()), (dir / c.out).string()});
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_TRUE(entries(dir.path()).empty());
@@ -55,17 +55,17 @@ TEST(OutputTargets, EndingsTheToolCannotWriteAreRefused) {
 
 // "-" and a FIFO take the kind IN does not have: a picture from an image, a PNG from a picture.
 TEST(OutputTargets, StandardOutputAndFifosAreWrittenIntoAndStay) {
-    const RunResult picture = runTool({sample("water-drop.jpg"), "-"});
+    const RunResult picture = run_tool({sample("water-drop.jpg"), "-"});
     ASSERT_EQ(picture.status, 0) << picture.err;
     EXPECT_EQ(picture.out.size(), kPictureFileSize);
-    const RunResult png = runTool({sample("water-drop.img"), "-"});
+    const RunResult png = run_tool({sample("water-drop.img"), "-"});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(png.out.substr(0, 8), kPngSignature);
 
     TempDir dir;
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const RunResult run = runShell(readerThen(
+    const RunResult run = run_shell(reader_then(
         fifo, dir / "got",
         quoted(VGA_IMG_EXE) + " " + quoted(sample("water-drop.img")) + " " + quoted(fifo)));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -76,20 +76,20 @@ TEST(OutputTargets, StandardOutputAndFifosAreWrittenIntoAndStay) {
 
 TEST(OutputTargets, VgaShotWritesPngOnlyAndNeverReplacesAFifo) {
     TempDir dir;
-    ASSERT_EQ(runShell(quoted(VGA_EXE) + " reset --adapter " + quoted(dir / "adapter")).status, 0);
+    ASSERT_EQ(run_shell(quoted(VGA_EXE) + " reset --adapter " + quoted(dir / "adapter")).status, 0);
     const std::string vga = quoted(VGA_EXE) + " shot --adapter " + quoted(dir / "adapter") + " ";
-    const RunResult jpg = runShell(vga + quoted(dir / "shot.jpg"));
+    const RunResult jpg = run_shell(vga + quoted(dir / "shot.jpg"));
     EXPECT_EQ(jpg.status, 2);
     EXPECT_NE(jpg.err.find("vga shot writes PNG"), std::string::npos) << jpg.err;
     EXPECT_FALSE(fs::exists(dir / "shot.jpg"));
 
-    const RunResult out = runShell(vga + "-");
+    const RunResult out = run_shell(vga + "-");
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.out.substr(0, 8), kPngSignature) << "nothing but the PNG on standard output";
 
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const RunResult piped = runShell(readerThen(fifo, dir / "got", vga + quoted(fifo)));
+    const RunResult piped = run_shell(reader_then(fifo, dir / "got", vga + quoted(fifo)));
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(read_file(dir / "got").substr(0, 8), kPngSignature);

@@ -26,27 +26,27 @@ std::filesystem::path sample(const std::string& name) {
 // lost is the quantisation to 256 colours of 6 bits per component.
 TEST(Quality, PhotographRoundTripStaysCloseToTheResampledOriginal) {
     // Measured: fresh-flower 38.8 dB, water-drop 41.7 dB, yellow-flower 41.7 dB.
-    const double floorDb = 35.0;
+    const double floor_db = 35.0;
     for (const char* name : kSamples) {
         SCOPED_TRACE(name);
         TempDir dir;
         const std::string jpg = sample(std::string(name) + ".jpg").string();
-        ASSERT_EQ(runTool({jpg, (dir / "p.img").string()}).status, 0);
-        ASSERT_EQ(runTool({(dir / "p.img").string(), (dir / "p.png").string()}).status, 0);
-        const std::vector<Rgb> shown = rgbPixels(decodeImage(dir / "p.png"));
+        ASSERT_EQ(run_tool({jpg, (dir / "p.img").string()}).status, 0);
+        ASSERT_EQ(run_tool({(dir / "p.img").string(), (dir / "p.png").string()}).status, 0);
+        const std::vector<Rgb> shown = rgb_pixels(decode_image(dir / "p.png"));
         const std::vector<Rgb> resampled =
-            rgbPixels(decodeToScreen(ByteSource::openFile(jpg), FitMode::Fit));
+            rgb_pixels(decode_to_screen(ByteSource::open_file(jpg), FitMode::Fit));
         const double db = psnr(shown, resampled);
         RecordProperty(std::string(name) + "_psnr_db", std::to_string(db));
         std::printf("%s: %.2f dB\n", name, db);
-        EXPECT_GT(db, floorDb);
+        EXPECT_GT(db, floor_db);
     }
 }
 
 // A smooth two-dimensional gradient needs far more than 256 colours, so without dithering it
 // bands. The eye averages neighbouring pixels; a Gaussian blur in linear light stands in for
 // that, and the error is measured after blurring source and result alike.
-std::vector<float> blurredLinear(const std::vector<Rgb>& rgb) {
+std::vector<float> blurred_linear(const std::vector<Rgb>& rgb) {
     constexpr int kRadius = 4;
     constexpr double kSigma = 1.5;
     std::vector<double> kernel(2 * kRadius + 1);
@@ -59,9 +59,9 @@ std::vector<float> blurredLinear(const std::vector<Rgb>& rgb) {
     const int w = kScreenWidth, h = kScreenHeight;
     std::vector<float> linear(rgb.size() * 3), across(linear.size()), out(linear.size());
     for (std::size_t i = 0; i < rgb.size(); ++i) {
-        linear[3 * i] = srgbToLinear(rgb[i].r);
-        linear[3 * i + 1] = srgbToLinear(rgb[i].g);
-        linear[3 * i + 2] = srgbToLinear(rgb[i].b);
+        linear[3 * i] = srgb_to_linear(rgb[i].r);
+        linear[3 * i + 1] = srgb_to_linear(rgb[i].g);
+        linear[3 * i + 2] = srgb_to_linear(rgb[i].b);
     }
     const auto at = [&](int x, int y) {
         return 3 *
@@ -86,24 +86,24 @@ std::vector<float> blurredLinear(const std::vector<Rgb>& rgb) {
     return out;
 }
 
-double blurredError(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
-    const std::vector<float> ba = blurredLinear(a), bb = blurredLinear(b);
+double blurred_error(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+    const std::vector<float> ba = blurred_linear(a), bb = blurred_linear(b);
     double sum = 0;
     for (std::size_t i = 0; i < ba.size(); ++i) {
-        const double d = double(linearToSrgb(ba[i])) - double(linearToSrgb(bb[i]));
+        const double d = double(linear_to_srgb(ba[i])) - double(linear_to_srgb(bb[i]));
         sum += d * d;
     }
     return std::sqrt(sum / double(ba.size()));
 }
 
 TEST(Quality, DitheringBeatsNoDitheringOnASmoothGradient) {
-    const RgbaImage gradient = makeImage(kScreenWidth, kScreenHeight, [](int x, int y) {
+    const RgbaImage gradient = make_image(kScreenWidth, kScreenHeight, [](int x, int y) {
         return Rgb{std::uint8_t(40 + x * 180 / 319), std::uint8_t(30 + y * 200 / 199),
                    std::uint8_t(160 - (x + y) * 100 / 518)};
     });
-    const std::vector<Rgb> source = rgbPixels(gradient);
-    const double dithered = blurredError(shownPixels(quantize(gradient, 1.0f)), source);
-    const double plain = blurredError(shownPixels(quantize(gradient, 0.0f)), source);
+    const std::vector<Rgb> source = rgb_pixels(gradient);
+    const double dithered = blurred_error(shown_pixels(quantize(gradient, 1.0f)), source);
+    const double plain = blurred_error(shown_pixels(quantize(gradient, 0.0f)), source);
     // Measured: 0.81 dithered against 2.31 without (RMS, in 8-bit sRGB steps).
     std::printf("blurred RMS error: dithered %.3f, undithered %.3f\n", dithered, plain);
     EXPECT_LT(dithered, 0.6 * plain);
@@ -111,18 +111,18 @@ TEST(Quality, DitheringBeatsNoDitheringOnASmoothGradient) {
 
 TEST(Quality, PaletteIsExactInSixBitsAndHoldsBlack) {
     const Picture picture = quantize(
-        decodeToScreen(ByteSource::openFile(sample("water-drop.jpg")), FitMode::Fit), 1.0f);
+        decode_to_screen(ByteSource::open_file(sample("water-drop.jpg")), FitMode::Fit), 1.0f);
     bool black = false;
     for (const Rgb& c : picture.palette) {
-        for (std::uint8_t byte : {c.r, c.g, c.b}) ASSERT_EQ(byte, dacByte(byte >> 2));
+        for (std::uint8_t byte : {c.r, c.g, c.b}) ASSERT_EQ(byte, dac_byte(byte >> 2));
         black = black || c == Rgb{};
     }
     EXPECT_TRUE(black);
 }
 
-double shownLuminance(Rgb entry) {
-    const Rgb c = shownColour(entry);
-    return relativeLuminance(c.r, c.g, c.b);
+double shown_luminance(Rgb entry) {
+    const Rgb c = shown_colour(entry);
+    return relative_luminance(c.r, c.g, c.b);
 }
 
 TEST(PaletteOrder, BrightnessOrderRisesWithTheIndexAndLooksTheSame) {
@@ -130,21 +130,21 @@ TEST(PaletteOrder, BrightnessOrderRisesWithTheIndexAndLooksTheSame) {
         SCOPED_TRACE(name);
         TempDir dir;
         const std::string jpg = sample(std::string(name) + ".jpg").string();
-        ASSERT_EQ(runTool({jpg, (dir / "bright.img").string()}).status, 0);
-        ASSERT_EQ(runTool({"--order", "none", jpg, (dir / "none.img").string()}).status, 0);
-        const Picture bright = readPictureFile(dir / "bright.img");
-        const Picture none = readPictureFile(dir / "none.img");
+        ASSERT_EQ(run_tool({jpg, (dir / "bright.img").string()}).status, 0);
+        ASSERT_EQ(run_tool({"--order", "none", jpg, (dir / "none.img").string()}).status, 0);
+        const Picture bright = read_picture_file(dir / "bright.img");
+        const Picture none = read_picture_file(dir / "none.img");
 
-        bool noneIsSorted = true;
+        bool none_is_sorted = true;
         for (std::size_t i = 1; i < kPaletteEntries; ++i) {
-            EXPECT_LE(shownLuminance(bright.palette[i - 1]), shownLuminance(bright.palette[i]))
+            EXPECT_LE(shown_luminance(bright.palette[i - 1]), shown_luminance(bright.palette[i]))
                 << "index " << i;
-            noneIsSorted = noneIsSorted &&
-                           shownLuminance(none.palette[i - 1]) <= shownLuminance(none.palette[i]);
+            none_is_sorted = none_is_sorted && shown_luminance(none.palette[i - 1]) <=
+                                                   shown_luminance(none.palette[i]);
         }
-        EXPECT_FALSE(noneIsSorted) << "the quantiser's own order proves nothing here";
+        EXPECT_FALSE(none_is_sorted) << "the quantiser's own order proves nothing here";
         EXPECT_EQ(bright.palette[0], Rgb{});
-        EXPECT_EQ(shownPixels(bright), shownPixels(none));
+        EXPECT_EQ(shown_pixels(bright), shown_pixels(none));
     }
 }
 
@@ -153,9 +153,9 @@ TEST(PaletteOrder, ShippedSamplesAreFullPictureFilesInBrightnessOrder) {
         SCOPED_TRACE(name);
         const std::filesystem::path img = sample(std::string(name) + ".img");
         ASSERT_EQ(std::filesystem::file_size(img), kPictureFileSize);
-        const Picture picture = readPictureFile(img);
+        const Picture picture = read_picture_file(img);
         for (std::size_t i = 1; i < kPaletteEntries; ++i) {
-            ASSERT_LE(shownLuminance(picture.palette[i - 1]), shownLuminance(picture.palette[i]));
+            ASSERT_LE(shown_luminance(picture.palette[i - 1]), shown_luminance(picture.palette[i]));
         }
     }
 }
@@ -167,9 +167,9 @@ TEST(PaletteOrder, RemapsPixelsWithTheirColours) {
     picture.palette[2] = {0, 252, 0};
     picture.palette[3] = {252, 0, 0};
     for (std::size_t i = 0; i < kPixelCount; ++i) picture.pixels[i] = std::uint8_t(i % 4);
-    const std::vector<Rgb> before = shownPixels(picture);
-    orderByBrightness(picture);
-    EXPECT_EQ(shownPixels(picture), before);
+    const std::vector<Rgb> before = shown_pixels(picture);
+    order_by_brightness(picture);
+    EXPECT_EQ(shown_pixels(picture), before);
     // 252 black entries and entry 1 share luminance 0 and keep their order: entry 1 comes first.
     EXPECT_EQ(picture.pixels[1], 0);
     EXPECT_EQ(picture.palette[253], (Rgb{252, 0, 0}));

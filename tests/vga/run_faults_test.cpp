@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 #include "frame_stream.h"
@@ -48,6 +50,18 @@ void expect_whole(const fs::path& target, std::uint64_t frames) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(complaints, "");
     }
+}
+
+// CPU time (user and system, every thread) that process `pid` has used.
+std::chrono::milliseconds cpu_time(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stoll(field);  // utime, stime
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 class RunFaultsTest : public ::testing::Test {
@@ -238,6 +252,143 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightTakesTheCommandWithIt) {
     });
     EXPECT_EQ(names,
               (std::vector<std::string>{".vga-frames", "000001.png", "000002.png", "000003.png"}));
+}
+
+// Frame counters in the file that neither the driver nor the recorder leaves
+// (written by something else) are started again from, by `vga run --record`
+// and `vga record` alike: frames keep coming, nobody spins a core waiting,
+// and a signal still ends the recording with a whole file.
+TEST_F(RunFaultsTest, ImpossibleFrameCountersAreStartedAgainFromNotWaitedOn) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::atomic<std::uint64_t> SharedState::*counter;
+        std::uint64_t value;
+    } cases[] = {
+        {&SharedState::retraces, 0xfffffffffffffff0},
+        {&SharedState::retraces, 0},
+        {&SharedState::consumed, kMax},
+    };
+    for (const bool by_record : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(by_record ? "vga record" : "vga run") + " " +
+                         (c.counter == &SharedState::retraces ? "retraces=" : "consumed=") +
+                         std::to_string(c.value));
+            fs::remove_all(out_);
+            fs::create_directory(out_);
+            const fs::path gif = out_ / "x.gif";
+            SharedState& s = adapter_.state();
+            std::optional<MarkedProcess> program;
+            std::optional<MarkedProcess> recorder;
+            if (by_record) {
+                s.clock = static_cast<std::uint8_t>(Clock::Paced);
+                recorder.emplace(std::vector<std::string>{bin("vga").string(), "record",
+                                                          "--adapter", adapter_.path().string(),
+                                                          gif.string()});
+                for (int i = 0; i < 500 && !adapter_.file().lock_held(Role::Recorder); ++i)
+                    std::this_thread::sleep_for(10ms);
+                program.emplace(std::vector<std::string>{
+                    "env", "VGA_ADAPTER=" + adapter_.path().string(), "VGA_NO_MONITOR=1",
+                    bin("getpic").string(), picture_.string(), "70", "700", "70", "0"});
+            } else {
+                recorder.emplace(show("paced", "x.gif"));
+            }
+            ASSERT_TRUE(shown(frame_count(s) + 8));
+            (s.*c.counter).store(c.value);
+            const std::uint64_t from = frame_count(s);
+            const auto cpu_before = cpu_time(recorder->pid());
+            const auto wall_before = std::chrono::steady_clock::now();
+            bool moved = false;
+            for (int i = 0; i < 300 && !moved; ++i) {
+                moved = frame_count(s) - from >= 30;
+                std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_TRUE(moved) << "the show stopped";
+            const auto wall = std::chrono::steady_clock::now() - wall_before;
+            EXPECT_LT(cpu_time(recorder->pid()) - cpu_before, wall / 2) << "a core spun";
+            recorder->signal(SIGTERM);
+            const std::optional<int> status = recorder->wait_for(1s);
+            ASSERT_TRUE(status) << "the signal did not end it";
+            EXPECT_EQ(*status, by_record ? 0 : 128 + SIGTERM) << recorder->err();
+            expect_whole(gif, 8);
+            if (program) program->signal(SIGTERM);
+        }
+    }
+}
+
+// The adapter's file cut short (truncated) under every kind of process
+// attached to it: each says so, naming the adapter, and fails; a recording
+// fails as a whole, leaving nothing behind.
+TEST_F(RunFaultsTest, AnAdapterFileCutShortIsSaidByEveryProcessOnIt) {
+    const fs::path adapter = dir_ / "cut";
+    const std::string said =
+        "adapter " + adapter.string() + ": its file was truncated while in use";
+    const std::vector<std::string> getpic = {
+        bin("getpic").string(), picture_.string(), "70", "700", "70", "0"};
+    std::vector<std::string> program = {"env", "VGA_ADAPTER=" + adapter.string(),
+                                        "VGA_NO_MONITOR=1"};
+    program.insert(program.end(), getpic.begin(), getpic.end());
+    const auto vga = [&](const std::string& command, std::vector<std::string> args,
+                         bool then_getpic = false) {
+        // (The monitor's window on no display at all.)
+        args.insert(args.begin(), {"env", "SDL_VIDEODRIVER=dummy", bin("vga").string(), command,
+                                   "--adapter", adapter.string()});
+        if (then_getpic) args.insert(args.end(), getpic.begin(), getpic.end());
+        return args;
+    };
+    const std::string gif = (out_ / "x.gif").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> watcher;  // started first, when not empty
+        std::vector<std::string> driver;
+        int watcher_status, driver_status;
+        const char* who;  // whose message is looked for
+    } cases[] = {
+        {"getpic alone", {}, program, 0, 3, "getpic"},
+        {"vga run", {}, vga("run", {"--clock", "paced", "--"}, true), 0, 3, "getpic"},
+        {"vga run --record",
+         {},
+         vga("run", {"--clock", "paced", "--record", gif, "--"}, true),
+         0,
+         1,
+         "vga run"},
+        {"vga record", vga("record", {gif}), program, 1, 3, "vga record"},
+        {"vga monitor", vga("monitor", {}), program, 1, 3, "vga monitor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out_);
+        fs::create_directory(out_);
+        fs::remove(adapter);
+        std::optional<AdapterFile> file(AdapterFile::reset(adapter));
+        std::optional<MarkedProcess> watcher;
+        if (!c.watcher.empty()) {
+            watcher.emplace(c.watcher);
+            for (int i = 0;
+                 i < 500 && !file->lock_held(Role::Recorder) && !file->lock_held(Role::Monitor);
+                 ++i)
+                std::this_thread::sleep_for(10ms);
+        }
+        MarkedProcess driver(c.driver);
+        for (int i = 0; i < 500 && frame_count(file->state()) < 8; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_GE(frame_count(file->state()), 8u) << driver.err();
+        ASSERT_EQ(::truncate(adapter.c_str(), 0), 0);
+        const std::optional<int> driven = driver.wait_for(2s);
+        ASSERT_TRUE(driven) << "still running";
+        EXPECT_EQ(*driven, c.driver_status) << driver.err();
+        std::string err = driver.err();
+        if (watcher) {
+            const std::optional<int> watched = watcher->wait_for(2s);
+            ASSERT_TRUE(watched) << "still running";
+            EXPECT_EQ(*watched, c.watcher_status) << watcher->err();
+            if (std::string_view(c.who) != "getpic") err = watcher->err();
+        }
+        EXPECT_NE(err.find(std::string(c.who) + ": " + said), std::string::npos) << err;
+        EXPECT_EQ(entries(out_), std::vector<std::string>{});
+        // This process too had the file mapped, and lives on.
+        EXPECT_EQ(frame_count(file->state()), 0u);
+        EXPECT_THROW(file->check_intact(), AdapterError);
+    }
 }
 
 TEST_F(RunFaultsTest, StoredClockTimesFarFromNowRestartTheClock) {

@@ -3,10 +3,12 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <tuple>
 
 #include "frame_stream.h"
 #include "process_output.h"
@@ -179,8 +181,50 @@ TEST_F(VgaCommandTest, TheAdapterIsNeverARecordingTarget) {
         sh(vga() + " shot" + on_adapter() + " " + (dir_ / "frames" / "000001.png").string());
     EXPECT_EQ(shot.status, 1);
     EXPECT_NE(shot.out.find("is the adapter file"), std::string::npos) << shot.out;
+    // Nor is it a converted picture's, either way.
+    const std::string img = "VGA_ADAPTER=" + adapter.string() + " " + vga() + " img ";
+    ASSERT_EQ(sh(img + picture_.string() + " " + (dir_ / "p.png").string()).status, 0);
+    fs::create_hard_link(adapter, dir_ / "hard.img");
+    for (const auto& [in, out] : {std::pair(picture_, dir_ / "frames" / "000001.png"),
+                                  std::pair(dir_ / "p.png", dir_ / "hard.img")}) {
+        const Shell converted = sh(img + in.string() + " " + out.string());
+        EXPECT_EQ(converted.status, 1) << out;
+        EXPECT_NE(converted.out.find(out.string() + " is the adapter file " + adapter.string()),
+                  std::string::npos)
+            << converted.out;
+    }
     EXPECT_EQ(fs::file_size(adapter), size);
     EXPECT_EQ(sh(vga() + " state" + on_adapter()).status, 0);
+}
+
+// In a shared sticky folder (as /tmp), a link another user planted is not
+// followed, whether it stands for a file or for a folder of frames.
+TEST_F(VgaCommandTest, AnotherUsersLinkInASharedFolderIsNoRecordingTarget) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user takes root";
+    constexpr uid_t kOther = 65534;
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directory(dir_ / "mine");
+    write_file(dir_ / "mine.gif", {'o', 'l', 'd'});
+    for (const auto& [link, victim, target] :
+         {std::tuple(shared / "vdir", dir_ / "mine", (shared / "vdir").string() + "/"),
+          std::tuple(shared / "x.gif", dir_ / "mine.gif", (shared / "x.gif").string())}) {
+        SCOPED_TRACE(target);
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), kOther, kOther), 0);
+        const Shell run = sh(vga() + " run" + on_adapter() + " --record " + target + " -- " +
+                             bin("getpic").string() + " " + picture_.string() + " 3 3 3 0");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find(link.string() +
+                               ": a link owned by another user in a shared folder; not followed"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(frame_count(adapter_.state()), 0u) << "the command ran";
+    }
+    EXPECT_EQ(entries(dir_ / "mine"), std::vector<std::string>{});
+    EXPECT_EQ(read_file(dir_ / "mine.gif"), "old");
 }
 
 TEST_F(VgaCommandTest, StateShotAndResetDescribeTheAdapter) {

@@ -317,6 +317,31 @@ class PlayerTest(unittest.TestCase):
             b.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
                                      {"identifier": script["identifier"]})
 
+    def test_a_page_whose_data_is_damaged_says_so(self):
+        page = os.path.join(self.dir, "tiny.html")
+        vga_run(page, '"$0/getpic" "$1" 2 2 2 0', PICTURE)
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        start = html.index('id="stream">') + len('id="stream">')
+        end = html.index("</script>", start)
+        stream = html[start:end]
+        for name, data in [("empty", ""), ("not base64", "%%%"),
+                           ("not deflate", base64.b64encode(b"garbage!").decode()),
+                           ("cut short", stream[:len(stream) // 2])]:
+            with self.subTest(name):
+                damaged = os.path.join(self.dir, "damaged.html")
+                with open(damaged, "w", encoding="utf-8") as f:
+                    f.write(html[:start] + data + html[end:])
+                b = self.browser
+                b.open(damaged)
+                error = b.driver.execute_async_script(
+                    "const done = arguments[0]; vgaPlayer.ready.then(() => done(''), e => done(String(e)))")
+                message = b.driver.find_element("id", "message")
+                self.assertTrue(message.is_displayed())
+                self.assertEqual(message.text,
+                                 "This page's recording is damaged: its data cannot be unpacked.")
+                self.assertIn(message.text, error)
+
     def test_a_browser_without_decompression_stream_is_told(self):
         page = os.path.join(self.dir, "tiny.html")
         vga_run(page, '"$0/getpic" "$1" 2 2 2 0', PICTURE)

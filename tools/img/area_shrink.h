@@ -7,14 +7,14 @@
 
 namespace vgaimg {
 
-// Shrinks an image that arrives a row at a time, top first, to outWidth x outHeight by
+// Shrinks an image that arrives a row at a time, top first, to out_width x out_height by
 // averaging the area each output pixel covers, in linear light and weighted by alpha. It keeps
 // the output and sums for two output rows, so a large image never needs to be held whole.
 class AreaShrinker {
   public:
-    AreaShrinker(int inWidth, int inHeight, int outWidth, int outHeight);
-    // The next row: inWidth pixels of 8-bit sRGB with straight alpha.
-    void addRow(const std::uint8_t* rgba);
+    AreaShrinker(int in_width, int in_height, int out_width, int out_height);
+    // The next row: in_width pixels of 8-bit sRGB with straight alpha.
+    void add_row(const std::uint8_t* rgba);
     // The shrunk image, once every row has been added.
     RgbaImage result();
 
@@ -26,9 +26,9 @@ class AreaShrinker {
         float share;
     };
     static std::vector<Span> spans(int in, int out);
-    void finishRow();
+    void finish_row();
 
-    int outWidth_, outHeight_;
+    int out_width_, out_height_;
     std::vector<Span> across_, down_;
     // Premultiplied linear R, G, B and alpha of output rows done_ and done_ + 1.
     std::vector<float> sums_;

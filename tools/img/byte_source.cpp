@@ -12,7 +12,7 @@
 
 namespace vgaimg {
 
-ByteSource ByteSource::openFile(const std::filesystem::path& file) {
+ByteSource ByteSource::open_file(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) throw FileError(file, std::strerror(errno));
     struct stat st {};
@@ -26,10 +26,17 @@ ByteSource ByteSource::openFile(const std::filesystem::path& file) {
         throw FileError(file,
                         S_ISDIR(st.st_mode) ? "is a folder, not an image" : "not a regular file");
     }
+    // A file whose size the kernel does not tell (as under /proc) reads as more than nothing:
+    // it is no image file, not an empty one.
+    char first = 0;
+    if (st.st_size == 0 && ::pread(fd, &first, 1, 0) == 1) {
+        ::close(fd);
+        throw FileError(file, kNotAnImage);
+    }
     return ByteSource(file, fd, nullptr, std::uint64_t(st.st_size));
 }
 
-ByteSource ByteSource::inMemory(const std::uint8_t* data, std::size_t size) {
+ByteSource ByteSource::in_memory(const std::uint8_t* data, std::size_t size) {
     return ByteSource("(memory)", -1, data, size);
 }
 
@@ -43,7 +50,7 @@ ByteSource::~ByteSource() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t ByteSource::readAt(std::uint64_t offset, void* out, std::size_t count) const {
+std::size_t ByteSource::read_at(std::uint64_t offset, void* out, std::size_t count) const {
     if (offset >= size_) return 0;
     if (count > size_ - offset) count = std::size_t(size_ - offset);
     if (data_) {
@@ -62,8 +69,8 @@ std::size_t ByteSource::readAt(std::uint64_t offset, void* out, std::size_t coun
     return done;
 }
 
-void ByteSource::readExactly(std::uint64_t offset, void* out, std::size_t count) const {
-    if (readAt(offset, out, count) != count) throw FileError(name_, kTruncated);
+void ByteSource::read_exactly(std::uint64_t offset, void* out, std::size_t count) const {
+    if (read_at(offset, out, count) != count) throw FileError(name_, kTruncated);
 }
 
 }  // namespace vgaimg

@@ -12,8 +12,8 @@ namespace vgaimg {
 class ByteSource {
   public:
     // Opens a regular file for reading; a folder, device or FIFO is refused (a FileError).
-    static ByteSource openFile(const std::filesystem::path& file);
-    static ByteSource inMemory(const std::uint8_t* data, std::size_t size);
+    static ByteSource open_file(const std::filesystem::path& file);
+    static ByteSource in_memory(const std::uint8_t* data, std::size_t size);
 
     ByteSource(ByteSource&& other) noexcept;
     ByteSource& operator=(ByteSource&&) = delete;
@@ -23,9 +23,9 @@ class ByteSource {
     std::uint64_t size() const { return size_; }
     // Reads up to `count` bytes at `offset` into `out`; fewer only at the end of the input.
     // A read error is a FileError.
-    std::size_t readAt(std::uint64_t offset, void* out, std::size_t count) const;
+    std::size_t read_at(std::uint64_t offset, void* out, std::size_t count) const;
     // Reads exactly `count` bytes, or calls the input truncated (a FileError).
-    void readExactly(std::uint64_t offset, void* out, std::size_t count) const;
+    void read_exactly(std::uint64_t offset, void* out, std::size_t count) const;
 
     // The open file's descriptor (-1 for memory), or the memory (nullptr for a file).
     int descriptor() const { return fd_; }

@@ -28,12 +28,12 @@ constexpr int kOversample = 4;
 // Whether the input ends as a whole file of its format does: PNG with its end chunk, JPEG with
 // its end marker. A decoder that fails on a file cut short says so in many ways; this tells
 // truncation from damage the same way for both.
-bool endsWhole(const ByteSource& source, ImageFormat format) {
+bool ends_whole(const ByteSource& source, ImageFormat format) {
     static constexpr std::uint8_t kPngEnd[] = {0,   0,   0,    0,    'I',  'E',
                                                'N', 'D', 0xae, 0x42, 0x60, 0x82};
     std::uint8_t tail[sizeof kPngEnd] = {};
     const std::size_t n = format == ImageFormat::Png ? sizeof kPngEnd : 2;
-    if (source.size() < n || source.readAt(source.size() - n, tail, n) != n) return false;
+    if (source.size() < n || source.read_at(source.size() - n, tail, n) != n) return false;
     return format == ImageFormat::Png ? std::memcmp(tail, kPngEnd, n) == 0
                                       : tail[0] == 0xff && tail[1] == 0xd9;
 }
@@ -58,7 +58,7 @@ class GeneratedImage {
     }
 
     // A failure inside a strip, rethrown once libvips has given up.
-    void rethrowFailure() {
+    void rethrow_failure() {
         std::lock_guard lock(mutex_);
         if (failure_) std::rethrow_exception(failure_);
     }
@@ -92,25 +92,25 @@ class GeneratedImage {
 // One input opened by its own decoder, its pixels not yet decoded.
 class LoadedImage {
   public:
-    LoadedImage(const ByteSource& source, const ImageHeader& header, std::uint64_t maxPixels,
-                int jpegShrink = 1)
+    LoadedImage(const ByteSource& source, const ImageHeader& header, std::uint64_t max_pixels,
+                int jpeg_shrink = 1)
         : source_(source), header_(header) {
-        startVips();
+        start_vips();
         if (header_.format == ImageFormat::Bmp || header_.format == ImageFormat::Gif) {
             std::unique_ptr<RowSource> rows;
             if (header_.format == ImageFormat::Bmp) {
-                rows = std::make_unique<BmpPixels>(source, readBmpHeader(source));
+                rows = std::make_unique<BmpPixels>(source, read_bmp_header(source));
             } else {
-                rows = std::make_unique<GifPixels>(source, maxPixels);
+                rows = std::make_unique<GifPixels>(source, max_pixels);
             }
             own_.emplace(std::move(rows), header_.width);
             image_ = own_->image(header_.height);
         } else {
-            openWithVips(jpegShrink);
+            open_with_vips(jpeg_shrink);
         }
         if (!image_) fail();
         // A second look, at the size the decoder itself read.
-        checkPixelLimit(source.name(), image_->Xsize, image_->Ysize, maxPixels);
+        check_pixel_limit(source.name(), image_->Xsize, image_->Ysize, max_pixels);
     }
 
     VipsImage* image() const { return image_.get(); }
@@ -124,16 +124,16 @@ class LoadedImage {
     }
 
     [[noreturn]] void fail() {
-        if (own_) own_->rethrowFailure();
-        if (!own_ && !endsWhole(source_, header_.format)) {
+        if (own_) own_->rethrow_failure();
+        if (!own_ && !ends_whole(source_, header_.format)) {
             vips_error_clear();
             throw FileError(source_.name(), kTruncated);
         }
-        throwVipsError(source_.name());
+        throw_vips_error(source_.name());
     }
 
   private:
-    void openWithVips(int jpegShrink) {
+    void open_with_vips(int jpeg_shrink) {
         source_vips_.reset(source_.memory()
                                ? vips_source_new_from_memory(source_.memory(), source_.size())
                                : vips_source_new_from_descriptor(source_.descriptor()));
@@ -145,7 +145,7 @@ class LoadedImage {
                 ? vips_pngload_source(in, &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                       VIPS_FAIL_ON_ERROR, nullptr)
                 : vips_jpegload_source(in, &out, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                       VIPS_FAIL_ON_ERROR, "shrink", jpegShrink, nullptr);
+                                       VIPS_FAIL_ON_ERROR, "shrink", jpeg_shrink, nullptr);
         if (ok == 0) image_.reset(out);
     }
 
@@ -156,9 +156,9 @@ class LoadedImage {
     VipsImagePtr image_;
 };
 
-// Hands the image's rows, top first, to `eachRow` as 8-bit sRGB with alpha, decoding them strip
+// Hands the image's rows, top first, to `each_row` as 8-bit sRGB with alpha, decoding them strip
 // by strip.
-void streamRows(LoadedImage& loaded, const std::function<void(const std::uint8_t*)>& eachRow) {
+void stream_rows(LoadedImage& loaded, const std::function<void(const std::uint8_t*)>& each_row) {
     loaded.apply([](VipsImage* in, VipsImage** out) {
         return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
     });
@@ -179,18 +179,18 @@ void streamRows(LoadedImage& loaded, const std::function<void(const std::uint8_t
         VipsRect rect{0, top, image->Xsize, std::min(kStrip, image->Ysize - top)};
         if (vips_region_prepare(region.get(), &rect) != 0) loaded.fail();
         for (int y = top; y < top + rect.height; ++y) {
-            eachRow(reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y)));
+            each_row(reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y)));
         }
     }
 }
 
-RgbaImage readRgba(LoadedImage& loaded) {
+RgbaImage read_rgba(LoadedImage& loaded) {
     RgbaImage rgba(loaded.image()->Xsize, loaded.image()->Ysize);
-    const std::size_t rowBytes = std::size_t(rgba.width) * 4;
+    const std::size_t row_bytes = std::size_t(rgba.width) * 4;
     std::uint8_t* next = rgba.pixels.data();
-    streamRows(loaded, [&](const std::uint8_t* row) {
-        std::memcpy(next, row, rowBytes);
-        next += rowBytes;
+    stream_rows(loaded, [&](const std::uint8_t* row) {
+        std::memcpy(next, row, row_bytes);
+        next += row_bytes;
     });
     return rgba;
 }
@@ -201,7 +201,7 @@ constexpr std::int64_t kWidestJpegRow = 8192;
 
 // The largest JPEG scale-down (1, 2, 4 or 8) that still leaves kOversample source pixels for
 // each screen pixel, or more for a JPEG wider than kWidestJpegRow.
-int jpegShrinkFor(const ImageHeader& header, const Placement& p) {
+int jpeg_shrink_for(const ImageHeader& header, const Placement& p) {
     if (header.format != ImageFormat::Jpeg) return 1;
     const double across = (p.s1 - p.s0) * double(header.width) / (kOversample * p.width);
     const double down = (p.t1 - p.t0) * double(header.height) / (kOversample * p.height);
@@ -217,29 +217,29 @@ struct Crop {
     Placement placement;
 };
 
-Crop cropFor(int width, int height, Placement p) {
+Crop crop_for(int width, int height, Placement p) {
     const auto span = [](double from, double to, int size) {
         const int first = std::clamp(int(std::floor(from * size)), 0, size - 1);
         const int end = std::clamp(int(std::ceil(to * size)), first + 1, size);
         return std::pair{first, end - first};
     };
-    const auto [left, cropWidth] = span(p.s0, p.s1, width);
-    const auto [top, cropHeight] = span(p.t0, p.t1, height);
-    p.s0 = float((p.s0 * width - left) / cropWidth);
-    p.s1 = float((p.s1 * width - left) / cropWidth);
-    p.t0 = float((p.t0 * height - top) / cropHeight);
-    p.t1 = float((p.t1 * height - top) / cropHeight);
-    return {left, top, cropWidth, cropHeight, p};
+    const auto [left, crop_width] = span(p.s0, p.s1, width);
+    const auto [top, crop_height] = span(p.t0, p.t1, height);
+    p.s0 = float((p.s0 * width - left) / crop_width);
+    p.s1 = float((p.s1 * width - left) / crop_width);
+    p.t0 = float((p.t0 * height - top) / crop_height);
+    p.t1 = float((p.t1 * height - top) / crop_height);
+    return {left, top, crop_width, crop_height, p};
 }
 
 }  // namespace
 
-RgbaImage decodeToScreen(const ByteSource& source, FitMode mode, std::uint64_t maxPixels) {
-    const ImageHeader header = readImageHeader(source, maxPixels);
-    const Placement wanted = placeOnScreen(int(header.width), int(header.height), mode);
-    LoadedImage loaded(source, header, maxPixels, jpegShrinkFor(header, wanted));
+RgbaImage decode_to_screen(const ByteSource& source, FitMode mode, std::uint64_t max_pixels) {
+    const ImageHeader header = read_image_header(source, max_pixels);
+    const Placement wanted = place_on_screen(int(header.width), int(header.height), mode);
+    LoadedImage loaded(source, header, max_pixels, jpeg_shrink_for(header, wanted));
 
-    const Crop crop = cropFor(loaded.image()->Xsize, loaded.image()->Ysize, wanted);
+    const Crop crop = crop_for(loaded.image()->Xsize, loaded.image()->Ysize, wanted);
     loaded.apply([&](VipsImage* in, VipsImage** out) {
         return vips_extract_area(in, out, crop.left, crop.top, crop.width, crop.height, nullptr);
     });
@@ -248,26 +248,26 @@ RgbaImage decodeToScreen(const ByteSource& source, FitMode mode, std::uint64_t m
     RgbaImage part;
     if (width < crop.width || height < crop.height) {
         AreaShrinker shrinker(crop.width, crop.height, width, height);
-        streamRows(loaded, [&](const std::uint8_t* row) { shrinker.addRow(row); });
+        stream_rows(loaded, [&](const std::uint8_t* row) { shrinker.add_row(row); });
         part = shrinker.result();
     } else {
-        part = readRgba(loaded);
+        part = read_rgba(loaded);
     }
     Placement placement = crop.placement;
     placement.x = wanted.x;
     placement.y = wanted.y;
     placement.width = wanted.width;
     placement.height = wanted.height;
-    return placeOnScreen(part, placement);
+    return place_on_screen(part, placement);
 }
 
-RgbaImage decodeImage(const ByteSource& source, std::uint64_t maxPixels) {
-    LoadedImage loaded(source, readImageHeader(source, maxPixels), maxPixels);
-    return readRgba(loaded);
+RgbaImage decode_image(const ByteSource& source, std::uint64_t max_pixels) {
+    LoadedImage loaded(source, read_image_header(source, max_pixels), max_pixels);
+    return read_rgba(loaded);
 }
 
-RgbaImage decodeImage(const std::filesystem::path& file, std::uint64_t maxPixels) {
-    return decodeImage(ByteSource::openFile(file), maxPixels);
+RgbaImage decode_image(const std::filesystem::path& file, std::uint64_t max_pixels) {
+    return decode_image(ByteSource::open_file(file), max_pixels);
 }
 
 }  // namespace vgaimg

@@ -15,14 +15,14 @@ namespace {
 
 constexpr double kShownAspect = 4.0 / 3.0;
 
-int roundedSize(double size, int limit) { return std::clamp(int(std::lround(size)), 1, limit); }
+int rounded_size(double size, int limit) { return std::clamp(int(std::lround(size)), 1, limit); }
 
-void compositeOverBlack(RgbaImage& image) {
+void composite_over_black(RgbaImage& image) {
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
         std::uint8_t* p = &image.pixels[i];
         if (p[3] != 255) {
             const float alpha = p[3] / 255.0f;
-            for (int c = 0; c < 3; ++c) p[c] = linearToSrgb(srgbToLinear(p[c]) * alpha);
+            for (int c = 0; c < 3; ++c) p[c] = linear_to_srgb(srgb_to_linear(p[c]) * alpha);
             p[3] = 255;
         }
     }
@@ -30,14 +30,14 @@ void compositeOverBlack(RgbaImage& image) {
 
 }  // namespace
 
-Placement placeOnScreen(int sourceWidth, int sourceHeight, FitMode mode) {
-    const double aspect = double(sourceWidth) / double(sourceHeight);
+Placement place_on_screen(int source_width, int source_height, FitMode mode) {
+    const double aspect = double(source_width) / double(source_height);
     Placement p{0, 0, kScreenWidth, kScreenHeight};
     if (mode == FitMode::Fit) {
         if (aspect > kShownAspect) {
-            p.height = roundedSize(kScreenHeight * kShownAspect / aspect, kScreenHeight);
+            p.height = rounded_size(kScreenHeight * kShownAspect / aspect, kScreenHeight);
         } else {
-            p.width = roundedSize(kScreenWidth * aspect / kShownAspect, kScreenWidth);
+            p.width = rounded_size(kScreenWidth * aspect / kShownAspect, kScreenWidth);
         }
         p.x = (kScreenWidth - p.width) / 2;
         p.y = (kScreenHeight - p.height) / 2;
@@ -55,11 +55,11 @@ Placement placeOnScreen(int sourceWidth, int sourceHeight, FitMode mode) {
     return p;
 }
 
-RgbaImage fitToScreen(const RgbaImage& source, FitMode mode) {
-    return placeOnScreen(source, placeOnScreen(source.width, source.height, mode));
+RgbaImage fit_to_screen(const RgbaImage& source, FitMode mode) {
+    return place_on_screen(source, place_on_screen(source.width, source.height, mode));
 }
 
-RgbaImage placeOnScreen(const RgbaImage& source, const Placement& p) {
+RgbaImage place_on_screen(const RgbaImage& source, const Placement& p) {
     RgbaImage screen(kScreenWidth, kScreenHeight);
     for (std::size_t i = 3; i < screen.pixels.size(); i += 4) screen.pixels[i] = 255;
     std::uint8_t* target = screen.pixels.data() + (std::size_t(p.y) * kScreenWidth + p.x) * 4;
@@ -69,7 +69,7 @@ RgbaImage placeOnScreen(const RgbaImage& source, const Placement& p) {
         STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr, p.s0, p.t0,
         p.s1, p.t1);
     if (!ok) throw std::bad_alloc();
-    compositeOverBlack(screen);
+    composite_over_black(screen);
     return screen;
 }
 

@@ -20,14 +20,14 @@ struct Placement {
     bool operator==(const Placement&) const = default;
 };
 
-Placement placeOnScreen(int sourceWidth, int sourceHeight, FitMode mode);
+Placement place_on_screen(int source_width, int source_height, FitMode mode);
 
 // Resamples the source (square pixels) into a 320x200 screen image in linear light, composited
 // over black: transparent parts and bars are black, as the screen behind them is.
-RgbaImage fitToScreen(const RgbaImage& source, FitMode mode);
+RgbaImage fit_to_screen(const RgbaImage& source, FitMode mode);
 
 // The same for a placement worked out beforehand, whose fractions (s0 .. t1) are of `source`:
 // how an image already cropped and shrunk towards the screen meets it.
-RgbaImage placeOnScreen(const RgbaImage& source, const Placement& placement);
+RgbaImage place_on_screen(const RgbaImage& source, const Placement& placement);
 
 }  // namespace vgaimg

@@ -16,14 +16,14 @@ namespace {
 struct Reader {
     const ByteSource& source;
     std::uint64_t next = 0;
-    bool ranOut = false;
+    bool ran_out = false;
 };
 
-int readBytes(GifFileType* gif, GifByteType* out, int count) {
+int read_bytes(GifFileType* gif, GifByteType* out, int count) {
     auto* reader = static_cast<Reader*>(gif->UserData);
-    const std::size_t got = reader->source.readAt(reader->next, out, std::size_t(count));
+    const std::size_t got = reader->source.read_at(reader->next, out, std::size_t(count));
     reader->next += got;
-    if (got < std::size_t(count)) reader->ranOut = true;
+    if (got < std::size_t(count)) reader->ran_out = true;
     return int(got);
 }
 
@@ -32,19 +32,19 @@ struct CloseGif {
 };
 
 [[noreturn]] void refuse(const Reader& reader, int error) {
-    if (reader.ranOut || error == D_GIF_ERR_EOF_TOO_SOON) {
+    if (reader.ran_out || error == D_GIF_ERR_EOF_TOO_SOON) {
         throw FileError(reader.source.name(), kTruncated);
     }
     const char* text = GifErrorString(error);
-    throw corruptImage(reader.source.name(), text ? text : "GIF error " + std::to_string(error));
+    throw corrupt_image(reader.source.name(), text ? text : "GIF error " + std::to_string(error));
 }
 
 }  // namespace
 
-GifPixels::GifPixels(const ByteSource& source, std::uint64_t maxPixels) {
+GifPixels::GifPixels(const ByteSource& source, std::uint64_t max_pixels) {
     Reader reader{source};
     int error = 0;
-    std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&reader, readBytes, &error));
+    std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&reader, read_bytes, &error));
     if (!gif) refuse(reader, error);
     const auto check = [&](int result) {
         if (result != GIF_OK) refuse(reader, gif->Error);
@@ -56,7 +56,7 @@ GifPixels::GifPixels(const ByteSource& source, std::uint64_t maxPixels) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         check(DGifGetRecordType(gif.get(), &type));
         if (type == TERMINATE_RECORD_TYPE)
-            throw corruptImage(source.name(), "GIF without an image");
+            throw corrupt_image(source.name(), "GIF without an image");
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
@@ -73,9 +73,9 @@ GifPixels::GifPixels(const ByteSource& source, std::uint64_t maxPixels) {
 
         check(DGifGetImageDesc(gif.get()));
         const GifImageDesc& frame = gif->Image;
-        checkPixelLimit(source.name(), frame.Width, frame.Height, maxPixels);
+        check_pixel_limit(source.name(), frame.Width, frame.Height, max_pixels);
         const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        if (!colours) throw corruptImage(source.name(), "GIF without a colour table");
+        if (!colours) throw corrupt_image(source.name(), "GIF without a colour table");
         for (int i = 0; i < 256; ++i) {
             std::uint8_t* entry = &palette_[std::size_t(i) * 4];
             if (i < colours->ColorCount) {
@@ -87,9 +87,9 @@ GifPixels::GifPixels(const ByteSource& source, std::uint64_t maxPixels) {
         }
         left_ = frame.Left;
         top_ = frame.Top;
-        frameWidth_ = frame.Width;
-        frameHeight_ = frame.Height;
-        indices_.assign(std::size_t(frameWidth_) * std::size_t(frameHeight_), 0);
+        frame_width_ = frame.Width;
+        frame_height_ = frame.Height;
+        indices_.assign(std::size_t(frame_width_) * std::size_t(frame_height_), 0);
         static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
         const int passes = frame.Interlace ? 4 : 1;
         for (int pass = 0; pass < passes; ++pass) {
@@ -107,11 +107,11 @@ GifPixels::GifPixels(const ByteSource& source, std::uint64_t maxPixels) {
 
 void GifPixels::row(std::int64_t y, std::uint8_t* rgba) const {
     std::fill_n(rgba, width_ * 4, 0);
-    const std::int64_t frameRow = y - top_;
-    if (frameRow < 0 || frameRow >= frameHeight_) return;
-    const std::uint8_t* index = indices_.data() + std::size_t(frameRow * frameWidth_);
+    const std::int64_t frame_row = y - top_;
+    if (frame_row < 0 || frame_row >= frame_height_) return;
+    const std::uint8_t* index = indices_.data() + std::size_t(frame_row * frame_width_);
     const std::int64_t from = std::max<std::int64_t>(left_, 0);
-    const std::int64_t to = std::min(left_ + frameWidth_, width_);
+    const std::int64_t to = std::min(left_ + frame_width_, width_);
     for (std::int64_t x = from; x < to; ++x) {
         std::copy_n(&palette_[std::size_t(index[x - left_]) * 4], 4, rgba + 4 * x);
     }

@@ -20,11 +20,11 @@ struct ImageHeader {
 
 // Tells the format by its signature and reads the size from the header, with no decoder
 // involved: anything but PNG, JPEG, GIF and BMP is refused here, and so is an image with no
-// pixels or more than maxPixels. Throws a FileError naming the input.
-ImageHeader readImageHeader(const ByteSource& source, std::uint64_t maxPixels);
+// pixels or more than max_pixels. Throws a FileError naming the input.
+ImageHeader read_image_header(const ByteSource& source, std::uint64_t max_pixels);
 
-// Refuses (a FileError) an image of more than maxPixels pixels or with a side over kMaxSide.
-void checkPixelLimit(const std::filesystem::path& file, std::int64_t width, std::int64_t height,
-                     std::uint64_t maxPixels);
+// Refuses (a FileError) an image of more than max_pixels pixels or with a side over kMaxSide.
+void check_pixel_limit(const std::filesystem::path& file, std::int64_t width, std::int64_t height,
+                       std::uint64_t max_pixels);
 
 }  // namespace vgaimg

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter_file.h"
 #include "decode_image.h"
 #include "file_error.h"
 #include "fit_screen.h"
@@ -37,10 +38,10 @@ constexpr const char* kExamples = R"(Examples:
 Images over 67108864 pixels (8192x8192), or with a side over 32768, are refused before decoding.
 Licence: GPL-3.0-or-later (it links libimagequant).)";
 
-bool isPictureName(const fs::path& file) { return vga::lower_ending(file) == ".img"; }
+bool is_picture_name(const fs::path& file) { return vga::lower_ending(file) == ".img"; }
 
 // A finite number from 0 to 1: "nan", "inf" and trailing text are refused.
-std::string checkDither(std::string& text) {
+std::string check_dither(std::string& text) {
     char* end = nullptr;
     const double level = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(level) || level < 0 || level > 1) {
@@ -53,17 +54,33 @@ struct Settings {
     fs::path in, out;
     FitMode fit = FitMode::Fit;
     float dither = 1.0f;
-    bool byBrightness = true;
+    bool by_brightness = true;
     PngShape shape = PngShape::Screen;
 };
 
-void toPicture(const Settings& s) {
-    Picture picture = quantize(decodeToScreen(ByteSource::openFile(s.in), s.fit), s.dither);
-    if (s.byBrightness) orderByBrightness(picture);
-    writePictureFile(s.out, picture);
+void to_picture(const Settings& s) {
+    Picture picture = quantize(decode_to_screen(ByteSource::open_file(s.in), s.fit), s.dither);
+    if (s.by_brightness) order_by_brightness(picture);
+    write_picture_file(s.out, picture);
 }
 
-void toPng(const Settings& s) { writePng(s.out, readPictureFile(s.in), s.shape); }
+void to_png(const Settings& s) { write_png(s.out, read_picture_file(s.in), s.shape); }
+
+// The adapter's file ($VGA_ADAPTER, else the per-user one) is never written
+// over, as vga shot and the recorders refuse it; empty when `out` is not it.
+std::string adapter_in_the_way(const fs::path& out) {
+    try {
+        const vga::AdapterFile adapter =
+            vga::AdapterFile::open_existing(vga::default_adapter_path());
+        if (adapter.is_named_by(out)) {
+            return out.string() + " is the adapter file " + adapter.path().string() +
+                   "; write the picture elsewhere";
+        }
+    } catch (const vga::AdapterError&) {
+        // No adapter there (or no usable one): nothing to protect.
+    }
+    return {};
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "vga-img: %s\n", message.c_str());
@@ -91,24 +108,24 @@ int main(int argc, char** argv) {
                    "Picture file (.img) or PNG image (.png) to write; - for standard output")
         ->required();
 
-    bool fitFlag = false, fillFlag = false, stretchFlag = false, aspectFlag = false;
-    auto* fit = app.add_flag("--fit", fitFlag, "Letterbox: the whole image, black bars (default)");
-    auto* fill = app.add_flag("--fill", fillFlag, "Crop the image to fill the whole 4:3 screen")
+    bool fit_flag = false, fill_flag = false, stretch_flag = false, aspect_flag = false;
+    auto* fit = app.add_flag("--fit", fit_flag, "Letterbox: the whole image, black bars (default)");
+    auto* fill = app.add_flag("--fill", fill_flag, "Crop the image to fill the whole 4:3 screen")
                      ->excludes(fit);
-    auto* stretch =
-        app.add_flag("--stretch", stretchFlag, "Stretch the whole image over the screen, distorted")
-            ->excludes(fit)
-            ->excludes(fill);
+    auto* stretch = app.add_flag("--stretch", stretch_flag,
+                                 "Stretch the whole image over the screen, distorted")
+                        ->excludes(fit)
+                        ->excludes(fill);
     auto* dither = app.add_option("--dither", s.dither, "Dithering level, 0 (none) to 1 (full)")
-                       ->check(CLI::Validator(checkDither, "0..1"))
+                       ->check(CLI::Validator(check_dither, "0..1"))
                        ->capture_default_str();
-    auto* orderOption =
+    auto* order_option =
         app.add_option("--order", order,
                        "Palette order: brightness (darkest first) or none (the quantiser's)")
             ->check(CLI::IsMember({"brightness", "none"}))
             ->capture_default_str();
     auto* aspect =
-        app.add_flag("--aspect", aspectFlag, "Writing a PNG: 640x480, as the 4:3 screen shows it");
+        app.add_flag("--aspect", aspect_flag, "Writing a PNG: 640x480, as the 4:3 screen shows it");
 
     try {
         app.parse(argc, argv);
@@ -119,11 +136,11 @@ int main(int argc, char** argv) {
 
     s.in = in;
     s.out = out;
-    s.fit = fillFlag ? FitMode::Fill : stretchFlag ? FitMode::Stretch : FitMode::Fit;
-    s.byBrightness = order == "brightness";
-    s.shape = aspectFlag ? PngShape::Aspect : PngShape::Screen;
+    s.fit = fill_flag ? FitMode::Fill : stretch_flag ? FitMode::Stretch : FitMode::Fit;
+    s.by_brightness = order == "brightness";
+    s.shape = aspect_flag ? PngShape::Aspect : PngShape::Screen;
 
-    const bool readsPicture = isPictureName(s.in);
+    const bool reads_picture = is_picture_name(s.in);
     // The output's kind follows its ending; a stream gets whichever kind IN does not have.
     const std::string ending = vga::lower_ending(s.out);
     // Standard output, a device or a FIFO is written into, whatever its name.
@@ -133,21 +150,24 @@ int main(int argc, char** argv) {
                       (ending.empty() ? "a file without an ending" : ending + " files") +
                       "; OUT must end in .img (picture file) or .png");
     }
-    const bool writesPicture = stream ? !readsPicture : ending == ".img";
-    if (writesPicture == readsPicture) {
-        return misuse(writesPicture
+    const bool writes_picture = stream ? !reads_picture : ending == ".img";
+    if (writes_picture == reads_picture) {
+        return misuse(writes_picture
                           ? "IN and OUT are both .img files; one must be an ordinary image"
                           : "one of IN and OUT must be a .img picture file");
     }
-    for (const CLI::Option* option : {fit, fill, stretch, dither, orderOption}) {
-        if (!writesPicture && option->count()) {
+    for (const CLI::Option* option : {fit, fill, stretch, dither, order_option}) {
+        if (!writes_picture && option->count()) {
             return misuse(option->get_name() + " applies only when writing a .img picture file");
         }
     }
-    if (writesPicture && aspect->count()) return misuse("--aspect applies only when writing a PNG");
+    if (writes_picture && aspect->count())
+        return misuse("--aspect applies only when writing a PNG");
+
+    if (const std::string why = adapter_in_the_way(s.out); !why.empty()) return fail(why);
 
     try {
-        writesPicture ? toPicture(s) : toPng(s);
+        writes_picture ? to_picture(s) : to_png(s);
     } catch (const std::bad_alloc&) {
         return fail(s.in.string() + ": out of memory");
     } catch (const std::exception& e) {

@@ -7,25 +7,25 @@
 
 namespace vgaimg {
 
-void orderByBrightness(Picture& picture) {
+void order_by_brightness(Picture& picture) {
     std::array<double, kPaletteEntries> luminance{};
     for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-        const Rgb c = shownColour(picture.palette[i]);
-        luminance[i] = relativeLuminance(c.r, c.g, c.b);
+        const Rgb c = shown_colour(picture.palette[i]);
+        luminance[i] = relative_luminance(c.r, c.g, c.b);
     }
-    std::array<std::uint8_t, kPaletteEntries> byRank{};  // new index -> old index
-    std::iota(byRank.begin(), byRank.end(), 0);
-    std::stable_sort(byRank.begin(), byRank.end(),
+    std::array<std::uint8_t, kPaletteEntries> by_rank{};  // new index -> old index
+    std::iota(by_rank.begin(), by_rank.end(), 0);
+    std::stable_sort(by_rank.begin(), by_rank.end(),
                      [&](std::uint8_t a, std::uint8_t b) { return luminance[a] < luminance[b]; });
 
-    std::array<std::uint8_t, kPaletteEntries> newIndex{};
+    std::array<std::uint8_t, kPaletteEntries> new_index{};
     std::array<Rgb, kPaletteEntries> palette{};
     for (std::size_t rank = 0; rank < kPaletteEntries; ++rank) {
-        newIndex[byRank[rank]] = std::uint8_t(rank);
-        palette[rank] = picture.palette[byRank[rank]];
+        new_index[by_rank[rank]] = std::uint8_t(rank);
+        palette[rank] = picture.palette[by_rank[rank]];
     }
     picture.palette = palette;
-    for (std::uint8_t& p : picture.pixels) p = newIndex[p];
+    for (std::uint8_t& p : picture.pixels) p = new_index[p];
 }
 
 }  // namespace vgaimg

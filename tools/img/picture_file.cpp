@@ -31,14 +31,14 @@ std::vector<std::uint8_t> encode(const Picture& picture) {
 
 }  // namespace
 
-void writePictureFile(const std::filesystem::path& file, const Picture& picture) {
+void write_picture_file(const std::filesystem::path& file, const Picture& picture) {
     const std::vector<std::uint8_t> bytes = encode(picture);
     vga::OutputFile out(file);
     out.write(bytes.data(), bytes.size());
     out.commit();
 }
 
-Picture readPictureFile(const std::filesystem::path& file) {
+Picture read_picture_file(const std::filesystem::path& file) {
     std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
     if (!in) throw FileError(file, std::strerror(errno));
     std::vector<std::uint8_t> bytes(kPictureFileSize);

@@ -30,18 +30,18 @@ struct Picture {
 
 // The viewer sends the top 6 bits of a palette byte to the DAC; the screen shows a 6-bit value c
 // as the 8-bit (c << 2) | (c >> 4). A byte stored that way is also right for 8-bit readers.
-constexpr std::uint8_t dacByte(std::uint8_t c6) { return std::uint8_t((c6 << 2) | (c6 >> 4)); }
-constexpr std::uint8_t shownComponent(std::uint8_t fileByte) { return dacByte(fileByte >> 2); }
-constexpr Rgb shownColour(Rgb entry) {
-    return {shownComponent(entry.r), shownComponent(entry.g), shownComponent(entry.b)};
+constexpr std::uint8_t dac_byte(std::uint8_t c6) { return std::uint8_t((c6 << 2) | (c6 >> 4)); }
+constexpr std::uint8_t shown_component(std::uint8_t file_byte) { return dac_byte(file_byte >> 2); }
+constexpr Rgb shown_colour(Rgb entry) {
+    return {shown_component(entry.r), shown_component(entry.g), shown_component(entry.b)};
 }
 
 // Writes the whole file or nothing: an existing file is replaced only once the new one is
 // complete.
-void writePictureFile(const std::filesystem::path& file, const Picture& picture);
+void write_picture_file(const std::filesystem::path& file, const Picture& picture);
 
 // Reads the first 64,896 bytes; a shorter file is refused, later bytes are ignored as the
 // programs ignore them.
-Picture readPictureFile(const std::filesystem::path& file);
+Picture read_picture_file(const std::filesystem::path& file);
 
 }  // namespace vgaimg

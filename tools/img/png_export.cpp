@@ -20,20 +20,20 @@ constexpr int kAspectHeight = 480;
 constexpr int kRowRepeat = 6;
 
 struct Rows {
-    int width = 0, height = 0, colourType = 0;
+    int width = 0, height = 0, colour_type = 0;
     std::vector<png_byte> bytes;  // rows without padding
-    int bytesPerPixel() const { return colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 3; }
+    int bytes_per_pixel() const { return colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : 3; }
 };
 
-Rows aspectRows(const Picture& picture) {
-    const int tallHeight = kScreenHeight * kRowRepeat;
-    std::vector<png_byte> tall(std::size_t(kAspectWidth) * tallHeight * 3);
-    for (int y = 0; y < tallHeight; ++y) {
+Rows aspect_rows(const Picture& picture) {
+    const int tall_height = kScreenHeight * kRowRepeat;
+    std::vector<png_byte> tall(std::size_t(kAspectWidth) * tall_height * 3);
+    for (int y = 0; y < tall_height; ++y) {
         const std::uint8_t* src =
             picture.pixels.data() + std::size_t(y / kRowRepeat) * kScreenWidth;
         png_byte* dst = tall.data() + std::size_t(y) * kAspectWidth * 3;
         for (int x = 0; x < kAspectWidth; ++x) {
-            const Rgb c = shownColour(picture.palette[src[x / 2]]);
+            const Rgb c = shown_colour(picture.palette[src[x / 2]]);
             *dst++ = c.r;
             *dst++ = c.g;
             *dst++ = c.b;
@@ -42,7 +42,7 @@ Rows aspectRows(const Picture& picture) {
     Rows rows{kAspectWidth, kAspectHeight, PNG_COLOR_TYPE_RGB,
               std::vector<png_byte>(std::size_t(kAspectWidth) * kAspectHeight * 3)};
     const int ok =
-        stbir_resize(tall.data(), kAspectWidth, tallHeight, kAspectWidth * 3, rows.bytes.data(),
+        stbir_resize(tall.data(), kAspectWidth, tall_height, kAspectWidth * 3, rows.bytes.data(),
                      kAspectWidth, kAspectHeight, kAspectWidth * 3, STBIR_TYPE_UINT8, 3,
                      STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
                      STBIR_FILTER_BOX, STBIR_FILTER_BOX, STBIR_COLORSPACE_SRGB, nullptr);
@@ -50,22 +50,22 @@ Rows aspectRows(const Picture& picture) {
     return rows;
 }
 
-std::vector<png_color> shownPalette(const Picture& picture) {
+std::vector<png_color> shown_palette(const Picture& picture) {
     std::vector<png_color> palette;
     for (const Rgb& entry : picture.palette) {
-        const Rgb c = shownColour(entry);
+        const Rgb c = shown_colour(entry);
         palette.push_back({c.r, c.g, c.b});
     }
     return palette;
 }
 
 // libpng reports errors by longjmp, so everything with a destructor is made before setjmp.
-void writeRows(const std::filesystem::path& file, const Rows& rows, const Picture& picture) {
-    const std::vector<png_color> palette = shownPalette(picture);
-    std::vector<png_bytep> rowPointers(std::size_t(rows.height));
-    const std::size_t stride = std::size_t(rows.width) * rows.bytesPerPixel();
+void write_rows(const std::filesystem::path& file, const Rows& rows, const Picture& picture) {
+    const std::vector<png_color> palette = shown_palette(picture);
+    std::vector<png_bytep> row_pointers(std::size_t(rows.height));
+    const std::size_t stride = std::size_t(rows.width) * rows.bytes_per_pixel();
     for (int y = 0; y < rows.height; ++y) {
-        rowPointers[std::size_t(y)] = const_cast<png_bytep>(rows.bytes.data() + y * stride);
+        row_pointers[std::size_t(y)] = const_cast<png_bytep>(rows.bytes.data() + y * stride);
     }
     vga::OutputFile out(file);
 
@@ -80,13 +80,13 @@ void writeRows(const std::filesystem::path& file, const Rows& rows, const Pictur
         throw FileError(file, "cannot write the PNG data");
     }
     png_init_io(png, out.stream());
-    png_set_IHDR(png, info, png_uint_32(rows.width), png_uint_32(rows.height), 8, rows.colourType,
+    png_set_IHDR(png, info, png_uint_32(rows.width), png_uint_32(rows.height), 8, rows.colour_type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (rows.colourType == PNG_COLOR_TYPE_PALETTE) {
+    if (rows.colour_type == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
     }
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_set_rows(png, info, rowPointers.data());
+    png_set_rows(png, info, row_pointers.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     out.commit();
@@ -94,12 +94,12 @@ void writeRows(const std::filesystem::path& file, const Rows& rows, const Pictur
 
 }  // namespace
 
-void writePng(const std::filesystem::path& file, const Picture& picture, PngShape shape) {
+void write_png(const std::filesystem::path& file, const Picture& picture, PngShape shape) {
     if (shape == PngShape::Aspect) {
-        writeRows(file, aspectRows(picture), picture);
+        write_rows(file, aspect_rows(picture), picture);
     } else {
-        writeRows(file, Rows{kScreenWidth, kScreenHeight, PNG_COLOR_TYPE_PALETTE, picture.pixels},
-                  picture);
+        write_rows(file, Rows{kScreenWidth, kScreenHeight, PNG_COLOR_TYPE_PALETTE, picture.pixels},
+                   picture);
     }
 }
 

@@ -14,6 +14,6 @@ enum class PngShape {
 // Writes what the screen shows for the picture (each palette byte seen through the 6-bit DAC).
 // The Aspect shape doubles the columns and scales the rows by 2.4 with an area filter in linear
 // light, so edges stay sharp and no row is visibly doubled.
-void writePng(const std::filesystem::path& file, const Picture& picture, PngShape shape);
+void write_png(const std::filesystem::path& file, const Picture& picture, PngShape shape);
 
 }  // namespace vgaimg

@@ -30,7 +30,7 @@ constexpr int kDroppedBits = 2;
 
 }  // namespace
 
-Picture quantize(const RgbaImage& screen, float ditherLevel) {
+Picture quantize(const RgbaImage& screen, float dither_level) {
     if (screen.width != kScreenWidth || screen.height != kScreenHeight) {
         throw std::invalid_argument("quantize: the image must be 320x200");
     }
@@ -46,10 +46,10 @@ Picture quantize(const RgbaImage& screen, float ditherLevel) {
     check(liq_image_add_fixed_color(image.get(), liq_color{0, 0, 0, 255}),
           "liq_image_add_fixed_color");
 
-    liq_result* rawResult = nullptr;
-    check(liq_image_quantize(image.get(), attr.get(), &rawResult), "liq_image_quantize");
-    std::unique_ptr<liq_result, Deleter<liq_result_destroy>> result(rawResult);
-    check(liq_set_dithering_level(result.get(), ditherLevel), "liq_set_dithering_level");
+    liq_result* raw_result = nullptr;
+    check(liq_image_quantize(image.get(), attr.get(), &raw_result), "liq_image_quantize");
+    std::unique_ptr<liq_result, Deleter<liq_result_destroy>> result(raw_result);
+    check(liq_set_dithering_level(result.get(), dither_level), "liq_set_dithering_level");
 
     Picture picture;
     check(liq_write_remapped_image(result.get(), image.get(), picture.pixels.data(),
@@ -58,8 +58,8 @@ Picture quantize(const RgbaImage& screen, float ditherLevel) {
     const liq_palette* palette = liq_get_palette(result.get());
     for (unsigned i = 0; i < palette->count && i < kPaletteEntries; ++i) {
         const liq_color& c = palette->entries[i];
-        picture.palette[i] = {dacByte(c.r >> kDroppedBits), dacByte(c.g >> kDroppedBits),
-                              dacByte(c.b >> kDroppedBits)};
+        picture.palette[i] = {dac_byte(c.r >> kDroppedBits), dac_byte(c.g >> kDroppedBits),
+                              dac_byte(c.b >> kDroppedBits)};
     }
     return picture;
 }

@@ -18,24 +18,28 @@ constexpr const char* kJpegMemory = "24M";
 
 // libvips reports a decoder's own words as warnings; they are kept for the error message
 // rather than printed.
-std::mutex warningsMutex;
+std::mutex warnings_mutex;
 std::string warnings;
 
-void keepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    std::lock_guard lock(warningsMutex);
+void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    std::lock_guard lock(warnings_mutex);
     const std::string text = message ? message : "";
-    if (text.rfind("error in tile", 0) == 0 || warnings.size() > 400) return;
+    // A decoder's complaint comes again from each pass over the file: said once.
+    if (text.rfind("error in tile", 0) == 0 || warnings.size() > 400 ||
+        warnings.find(text) != std::string::npos) {
+        return;
+    }
     warnings += (warnings.empty() ? "" : "; ") + text;
 }
 
-std::string takeWarnings() {
-    std::lock_guard lock(warningsMutex);
+std::string take_warnings() {
+    std::lock_guard lock(warnings_mutex);
     return std::exchange(warnings, {});
 }
 
 }  // namespace
 
-void startVips() {
+void start_vips() {
     static std::once_flag once;
     std::call_once(once, [] {
         // libvips loads optional loader modules from below VIPSHOME at start; a folder nobody
@@ -46,7 +50,7 @@ void startVips() {
         ::setenv("JPEGMEM", kJpegMemory, 1);
         if (VIPS_INIT("vga-img") != 0) throw std::runtime_error("cannot start libvips");
         g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
-                          keepWarning, nullptr);
+                          keep_warning, nullptr);
         vips_block_untrusted_set(TRUE);
         vips_operation_block_set("VipsForeignLoad", TRUE);
         for (const char* loader : {"VipsForeignLoadPngSource", "VipsForeignLoadJpegSource"}) {
@@ -55,12 +59,12 @@ void startVips() {
         vips_concurrency_set(1);
         vips_cache_set_max(0);
     });
-    takeWarnings();
+    take_warnings();
     vips_error_clear();
 }
 
-void throwVipsError(const std::filesystem::path& file) {
-    std::string text = takeWarnings();
+void throw_vips_error(const std::filesystem::path& file) {
+    std::string text = take_warnings();
     const std::string error = vips_error_buffer();
     vips_error_clear();
     if (text.empty()) text = error;
@@ -83,7 +87,7 @@ void throwVipsError(const std::filesystem::path& file) {
     }
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     std::replace(text.begin(), text.end(), '\n', ';');
-    throw corruptImage(file, text.empty() ? "the decoder gave no reason" : text);
+    throw corrupt_image(file, text.empty() ? "the decoder gave no reason" : text);
 }
 
 }  // namespace vgaimg

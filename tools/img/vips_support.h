@@ -11,7 +11,7 @@ namespace vgaimg {
 // but the PNG and JPEG readers used here is blocked, so no input can reach another
 // library through it; one worker thread and no operation cache, so memory stays bounded. Each call
 // also forgets what earlier decodes reported.
-void startVips();
+void start_vips();
 
 struct GObjectUnref {
     void operator()(void* object) const {
@@ -24,6 +24,6 @@ using VipsRegionPtr = std::unique_ptr<VipsRegion, GObjectUnref>;
 
 // The FileError for the failure libvips has just reported (truncated or corrupt data), with
 // libvips' error buffer cleared.
-[[noreturn]] void throwVipsError(const std::filesystem::path& file);
+[[noreturn]] void throw_vips_error(const std::filesystem::path& file);
 
 }  // namespace vgaimg

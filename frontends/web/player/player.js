@@ -412,10 +412,16 @@
     return bytes;
   }
 
+  // Data that is no base64, no deflate stream, cut short or nothing at all:
+  // the browser's words for these ("Failed to fetch") tell nothing.
   async function unpack() {
-    const packed = bytesOf($("stream").textContent.trim());
-    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate"));
-    return new Uint8Array(await new Response(unpacked).arrayBuffer());
+    try {
+      const packed = bytesOf($("stream").textContent.trim());
+      const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate"));
+      return new Uint8Array(await new Response(unpacked).arrayBuffer());
+    } catch {
+      throw new Damaged("its data cannot be unpacked");
+    }
   }
 
   function connect(player) {

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -14,6 +13,7 @@
 #include "frame_stream.h"
 #include "monitor_recording.h"
 #include "screenshot.h"
+#include "signal_scope.h"
 
 namespace vga {
 namespace {
@@ -27,12 +27,6 @@ constexpr int kIdleWaitMs = 50;
 constexpr auto kTitleEvery = std::chrono::milliseconds(100);
 // How often to check that the adapter file is still the one shown.
 constexpr auto kAdapterCheckEvery = std::chrono::milliseconds(250);
-
-// Set by SIGUSR1: the run this window belongs to is over.  A handler reaches
-// no object, hence the one flag for the process.
-std::atomic<bool> g_run_finished{false};
-
-void note_run_finished(int) { g_run_finished.store(true); }
 
 // The file at `path` is still the one open as `fd`.
 bool same_file(const std::filesystem::path& path, int fd) {
@@ -52,16 +46,15 @@ std::string mode_name(std::uint8_t mode) {
 
 class Monitor {
   public:
-    Monitor(AdapterFile& adapter, const MonitorOptions& options)
+    // `run_finished` takes SIGUSR1: the run this window belongs to is over.
+    Monitor(AdapterFile& adapter, const MonitorOptions& options, const SignalScope& run_finished)
         : adapter_(adapter),
           options_(options),
+          run_finished_(run_finished),
           reader_(adapter, FrameReader::Mode::Follow),
           window_(options.window) {}
 
     int run() {
-        if (!adapter_.try_lock(Role::Monitor))
-            std::fprintf(stderr, "vga monitor: another monitor also shows %s\n",
-                         adapter_.path().c_str());
         Frame first = snapshot(adapter_.state());
         last_number_ = first.number;
         present(first);
@@ -134,7 +127,7 @@ class Monitor {
     // At most ten times a second while frames stream in; `now` when idle.
     void update_title(bool now) {
         const auto time = std::chrono::steady_clock::now();
-        const bool finished = g_run_finished.load();
+        const bool finished = run_finished_.came() != 0;
         if (shown_.number == titled_number_ && shown_.mode == titled_mode_ &&
             finished == titled_finished_)
             return;
@@ -188,6 +181,7 @@ class Monitor {
 
     AdapterFile& adapter_;
     const MonitorOptions& options_;
+    const SignalScope& run_finished_;
     FrameReader reader_;
     MonitorWindow window_;
     MonitorRecording recording_;
@@ -208,12 +202,14 @@ class Monitor {
 }  // namespace
 
 int run_monitor(const MonitorOptions& options) {
-    struct sigaction finished {};
-    finished.sa_handler = note_run_finished;
-    finished.sa_flags = SA_RESTART;
-    sigaction(SIGUSR1, &finished, nullptr);
+    const SignalScope run_finished({SIGUSR1}, SignalScope::Action::Note);
     AdapterFile adapter = AdapterFile::open_existing(options.adapter);
-    return Monitor(adapter, options).run();
+    if (!adapter.try_lock(Role::Monitor)) {
+        if (options.give_way) return 0;
+        std::fprintf(stderr, "vga monitor: another monitor also shows %s\n",
+                     adapter.path().c_str());
+    }
+    return Monitor(adapter, options, run_finished).run();
 }
 
 }  // namespace vga

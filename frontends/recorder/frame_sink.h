@@ -22,6 +22,9 @@ class FrameSink {
     virtual void add(const Frame& frame) = 0;
     // Completes the output; after an exception from add() it is not called.
     virtual void finish() = 0;
+    // The hidden file it writes until finished, if any: for a watchdog to
+    // remove should this process be killed before it can.
+    virtual std::filesystem::path partial_file() const { return {}; }
 };
 
 // A target no recording can go to (empty, or an ending none writes): a

@@ -45,6 +45,7 @@ class GifSink : public FrameSink {
     ~GifSink() override;
     void add(const Frame& frame) override;
     void finish() override;
+    std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
     void keep(const Frame& frame);

@@ -2,15 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-extern char** environ;
 
 namespace vga {
 namespace {
@@ -53,36 +49,32 @@ PipedProcess::PipedProcess(const std::vector<std::string>& argv) : name_(argv.at
     // where the system allows it (the default stays otherwise).
     fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     error_file_ = memfd_create("encoder-errors", MFD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    if (error_file_ >= 0) posix_spawn_file_actions_adddup2(&actions, error_file_, STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const int error =
-        posix_spawnp(&pid_, name_.c_str(), &actions, &attributes, args.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (error != 0) {
+    ChildSetup setup;
+    setup.argv = argv;
+    setup.env = our_environment();
+    setup.in = Stream::descriptor(fds[0]);
+    if (error_file_ >= 0) setup.err = Stream::descriptor(error_file_);
+    setup.only_standard_streams = true;
+    setup.own_process_group = true;
+    // A file grown past the size limit is an error it reports, as we do.
+    setup.keep_ignored_signals = true;
+    try {
+        process_ = std::make_unique<ChildCommand>(setup);
+    } catch (const CommandNotStarted& failed) {
+        close(fds[0]);
         close(fds[1]);
         if (error_file_ >= 0) close(error_file_);
         error_file_ = -1;
-        if (error == ENOENT) throw ProgramMissing(name_ + " is not installed (not found on PATH)");
-        throw std::runtime_error("cannot start " + name_ + ": " + describe_errno(error));
+        if (failed.error() == ENOENT)
+            throw ProgramMissing(name_ + " is not installed (not found on PATH)");
+        throw std::runtime_error("cannot start " + name_ + ": " + describe_errno(failed.error()));
     }
+    close(fds[0]);
     input_ = fds[1];
 }
 
 PipedProcess::~PipedProcess() {
-    if (pid_ > 0) finish();
+    if (process_) finish();
     if (error_file_ >= 0) close(error_file_);
 }
 
@@ -101,14 +93,11 @@ void PipedProcess::write(std::span<const unsigned char> bytes) {
 }
 
 int PipedProcess::finish() {
-    if (pid_ < 0) return status_;
+    if (!process_) return status_;
     if (input_ >= 0) close(input_);
     input_ = -1;
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    status_ = process_->wait();
+    process_.reset();
     if (error_file_ >= 0) {
         char buffer[4096];
         ssize_t n;

@@ -6,12 +6,13 @@
 // not cut the file it is finishing.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "child.h"
 
 namespace vga {
 
@@ -39,7 +40,7 @@ class PipedProcess {
 
   private:
     std::string name_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildCommand> process_;
     int input_ = -1;
     int error_file_ = -1;  // its standard error, an anonymous file
     int status_ = 0;

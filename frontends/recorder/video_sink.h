@@ -30,6 +30,7 @@ class VideoSink : public FrameSink {
     explicit VideoSink(const std::filesystem::path& target);
     void add(const Frame& frame) override;
     void finish() override;
+    std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
     void feed(const IndexedImage& image);

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "child_command.h"
+#include "child.h"
 #include "frame_sink.h"
 #include "record_run.h"
 
@@ -121,8 +121,8 @@ MarkedProcess::MarkedProcess(const std::vector<std::string>& argv)
     ChildSetup setup;
     setup.argv = argv;
     setup.env = marked_environment(mark_);
-    setup.stdout_path = dir_ / "stdout";
-    setup.stderr_path = dir_ / "stderr";
+    setup.out = Stream::file(dir_ / "stdout");
+    setup.err = Stream::file(dir_ / "stderr");
     setup.own_process_group = true;
     child_ = std::make_unique<Child>(setup);
 }

@@ -25,7 +25,9 @@ class AdapterError : public std::runtime_error {
 // $VGA_ADAPTER, else $XDG_RUNTIME_DIR/vga-adapter, else /tmp/vga-adapter-UID.
 std::filesystem::path default_adapter_path();
 
-enum class Role : int { Driver = 0, Recorder = 1, Monitor = 2 };
+// MonitorWanted: a monitor started by hand that finds the adapter shown
+// asks one that gives way (a program's own) to close.
+enum class Role : int { Driver = 0, Recorder = 1, Monitor = 2, MonitorWanted = 4 };
 
 class AdapterFile {
   public:

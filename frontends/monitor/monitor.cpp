@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "adapter_file.h"
 #include "frame_stream.h"
@@ -61,7 +62,7 @@ class Monitor {
         while (running_) {
             SDL_Event event;
             while (running_ && SDL_PollEvent(&event)) handle(event);
-            if (!running_ || adapter_gone()) break;
+            if (!running_ || adapter_gone() || asked_to_give_way()) break;
             if (adapter_.lock_held(Role::Driver)) {
                 if (auto frame = reader_.next(kFrameWait)) present_in_turn(*frame);
             } else {
@@ -97,6 +98,14 @@ class Monitor {
         if (now - checked_at_ < kAdapterCheckEvery) return false;
         checked_at_ = now;
         return !same_file(adapter_.path(), adapter_.fd());
+    }
+
+    // A monitor that gives way closes for one started by hand.
+    bool asked_to_give_way() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!options_.give_way || now - asked_at_ < kAdapterCheckEvery) return false;
+        asked_at_ = now;
+        return adapter_.lock_held(Role::MonitorWanted);
     }
 
     // Frames are shown in order while at most one more waits, so a single
@@ -191,6 +200,7 @@ class Monitor {
     std::uint8_t titled_mode_ = 0;
     bool titled_finished_ = false;
     std::chrono::steady_clock::time_point checked_at_{};
+    std::chrono::steady_clock::time_point asked_at_{};
     std::chrono::steady_clock::time_point titled_at_{};
     bool running_ = true;
     std::uint64_t last_number_ = 0;
@@ -199,6 +209,17 @@ class Monitor {
     std::uint64_t skipped_ = 0;
 };
 
+// Another monitor shows the adapter: one that gives way is asked to close,
+// and its claim taken over.  False when none gave way within the limit.
+bool take_over_monitor(AdapterFile& adapter) {
+    if (!adapter.try_lock(Role::MonitorWanted)) return false;
+    bool taken = false;
+    for (int i = 0; i < 100 && !(taken = adapter.try_lock(Role::Monitor)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    adapter.unlock(Role::MonitorWanted);
+    return taken;
+}
+
 }  // namespace
 
 int run_monitor(const MonitorOptions& options) {
@@ -206,8 +227,9 @@ int run_monitor(const MonitorOptions& options) {
     AdapterFile adapter = AdapterFile::open_existing(options.adapter);
     if (!adapter.try_lock(Role::Monitor)) {
         if (options.give_way) return 0;
-        std::fprintf(stderr, "vga monitor: another monitor also shows %s\n",
-                     adapter.path().c_str());
+        if (!take_over_monitor(adapter))
+            std::fprintf(stderr, "vga monitor: another monitor also shows %s\n",
+                         adapter.path().c_str());
     }
     return Monitor(adapter, options, run_finished).run();
 }

@@ -157,7 +157,8 @@ void set_stream(int fd, const Stream& stream) {
         close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
     }
 
-    const int error = exec_candidates(p);
+    const int error =
+        setup.folder.empty() || chdir(setup.folder.c_str()) == 0 ? exec_candidates(p) : errno;
     while (write(report, &error, sizeof error) < 0 && errno == EINTR) {
     }
     _exit(127);

@@ -58,6 +58,7 @@ struct Stream {
 struct ChildSetup {
     std::vector<std::string> argv;  // argv[0] is searched on PATH unless it has a '/'
     std::vector<std::string> env;
+    std::filesystem::path folder;  // its working folder; empty: ours
     Stream in, out, err;
     // No descriptor of ours but the three streams: none that another
     // process waits to see closed, nor a lock.

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "adapter_file.h"
-#include "child_process.h"
 #include "frame_stream.h"
 #include "process_output.h"
 #include "test_frames.h"
 #include "test_support.h"
+#include "x_server.h"
 
 namespace vga {
 namespace {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +23,7 @@ struct Shell {
 Shell sh(const std::string& line) {
     int status = 0;
     std::string out = testing::run_output(line + " 2>&1", &status);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return {status, out};
 }
 
 std::string vga() { return bin("vga").string(); }

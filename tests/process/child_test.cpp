@@ -1,7 +1,9 @@
 // A child as described: its streams, its descriptors, its folder, why it
 // did not start, and one started detached that is nobody's child.
-#include <gtest/gtest.h>
+#include "child.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <sstream>
 #include <thread>
 
-#include "child.h"
 #include "test_support.h"
 
 namespace vga {
@@ -36,7 +37,8 @@ TEST(Child, StreamsDescriptorsAndFolderAreAsDescribed) {
     ASSERT_GE(stray, 50);
     for (const bool only_streams : {false, true}) {
         SCOPED_TRACE(only_streams);
-        ChildSetup setup = shell("read line; echo \"$line\" in \"$PWD\"; echo oops >&2; ls /proc/self/fd");
+        ChildSetup setup =
+            shell("read line; echo \"$line\" in \"$PWD\"; echo oops >&2; ls /proc/self/fd");
         setup.folder = dir.path();
         setup.in = Stream::descriptor(in[0]);
         setup.out = Stream::file(dir / "out");

@@ -142,6 +142,18 @@ TEST_F(RecordTest, ATargetThatTakesNoMoreIsAFailureNotADeath) {
     EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"fifo.gif", "p.img"}));
 }
 
+TEST_F(RecordTest, AFifoWithNoReaderIsWaitedForSayingSoUntilASignalStopsIt) {
+    const fs::path fifo = dir_ / "fifo.gif";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    MarkedProcess recorder = record({fifo.string()});
+    for (int i = 0; i < 500 && recorder.err().empty(); ++i) std::this_thread::sleep_for(10ms);
+    const std::string waiting = "vga record: waiting for a reader of " + fifo.string() + "\n";
+    EXPECT_EQ(recorder.err(), waiting);
+    recorder.signal(SIGINT);
+    EXPECT_EQ(recorder.wait_for(2s), std::optional<int>(128 + SIGINT));
+    EXPECT_EQ(recorder.err(), waiting);
+}
+
 // The monitor's record key: numbered GIFs in $XDG_VIDEOS_DIR/vga, each
 // started and finished by a toggle.
 TEST_F(RecordTest, TheMonitorsRecordKeyWritesNumberedRecordings) {

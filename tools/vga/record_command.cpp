@@ -10,6 +10,7 @@
 #include "frame_sink.h"
 #include "progress_line.h"
 #include "record_adapter.h"
+#include "recording_sink.h"
 #include "signal_scope.h"
 
 namespace vga::cli {
@@ -49,7 +50,17 @@ void add_record_command(CLI::App& app, int& status) {
         const SignalScope stop({SIGINT, SIGTERM, SIGHUP}, SignalScope::Action::Interrupt);
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         refuse_adapter_target(opt->target, adapter);
-        std::unique_ptr<FrameSink> sink = make_sink(opt->target, {opt->scale});
+        std::unique_ptr<FrameSink> sink;
+        try {
+            sink = make_recording_sink("vga record", opt->target, {opt->scale});
+        } catch (const std::exception&) {
+            // A signal cut the wait for a FIFO's reader short: stopped, not failed.
+            if (const int sig = stop.came()) {
+                status = 128 + sig;
+                return;
+            }
+            throw;
+        }
         ProgressLine progress = ProgressLine::for_stderr(opt->target);
         RecordOptions options;
         options.frames = opt->frames;

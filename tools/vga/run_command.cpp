@@ -13,11 +13,11 @@
 #include "adapter_target.h"
 #include "aspect_capture.h"
 #include "commands.h"
-#include "fifo_reader.h"
 #include "frame_sink.h"
 #include "group_watchdog.h"
 #include "progress_line.h"
 #include "record_run.h"
+#include "recording_sink.h"
 #include "run_monitor.h"
 #include "run_title.h"
 #include "shared_state.h"
@@ -137,14 +137,6 @@ RunArgs parse(int argc, char** argv) {
     return args;
 }
 
-// A target that is a FIFO nobody reads yet: the run waits, and says so once.
-std::unique_ptr<FrameSink> make_run_sink(const std::string& target, const SinkOptions& options) {
-    const FifoReader reader(target);
-    if (reader.missing())
-        std::fprintf(stderr, "vga run: waiting for a reader of %s\n", target.c_str());
-    return make_sink(target, options);
-}
-
 // `held` has the signals that end a run; `started` is set when the command
 // is about to start.
 int run_held(const RunArgs& args, SignalScope& held, bool& started) {
@@ -165,7 +157,7 @@ int run_held(const RunArgs& args, SignalScope& held, bool& started) {
     std::unique_ptr<FrameSink> sink;
     SinkOptions sink_options;
     sink_options.scale = args.scale;
-    if (args.recording) sink = make_run_sink(args.record, sink_options);
+    if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options);
     held.hold();
     if (const int sig = held.came()) return 128 + sig;
     // Should vga run be killed outright, the command's group is stopped and

@@ -64,7 +64,9 @@ bool launch_monitor(AdapterFile& adapter, std::chrono::milliseconds wait) {
 }
 
 void open_monitor_if_wanted(AdapterFile& adapter) {
-    if (!monitor_wanted() || adapter.lock_held(Role::Monitor)) return;
+    if (!monitor_wanted() || adapter.lock_held(Role::Monitor) ||
+        adapter.lock_held(Role::MonitorStarting))
+        return;
     if (!launch_monitor(adapter, 1000ms)) return;
     SharedState& state = adapter.state();
     if (state.clock == static_cast<std::uint8_t>(Clock::Virtual))

@@ -56,6 +56,9 @@ class Monitor {
           window_(options.window) {}
 
     int run() {
+        if (!adapter_.try_lock(Role::Monitor))
+            std::fprintf(stderr, "vga monitor: another monitor also shows %s\n",
+                         adapter_.path().c_str());
         Frame first = snapshot(adapter_.state());
         last_number_ = first.number;
         present(first);
@@ -209,12 +212,13 @@ class Monitor {
     std::uint64_t skipped_ = 0;
 };
 
-// Another monitor shows the adapter: one that gives way is asked to close,
-// and its claim taken over.  False when none gave way within the limit.
-bool take_over_monitor(AdapterFile& adapter) {
+// Another monitor is on its way or shows the adapter: one that gives way is
+// asked to close, and its claim taken over.  False when none gave way
+// within the limit.
+bool take_over_claim(AdapterFile& adapter) {
     if (!adapter.try_lock(Role::MonitorWanted)) return false;
     bool taken = false;
-    for (int i = 0; i < 100 && !(taken = adapter.try_lock(Role::Monitor)); ++i)
+    for (int i = 0; i < 100 && !(taken = adapter.try_lock(Role::MonitorStarting)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     adapter.unlock(Role::MonitorWanted);
     return taken;
@@ -225,11 +229,11 @@ bool take_over_monitor(AdapterFile& adapter) {
 int run_monitor(const MonitorOptions& options) {
     const SignalScope run_finished({SIGUSR1}, SignalScope::Action::Note);
     AdapterFile adapter = AdapterFile::open_existing(options.adapter);
-    if (!adapter.try_lock(Role::Monitor)) {
+    // Claimed before the display is opened, which takes a while: a program
+    // that attaches meanwhile opens no monitor of its own.
+    if (!adapter.try_lock(Role::MonitorStarting)) {
         if (options.give_way) return 0;
-        if (!take_over_monitor(adapter))
-            std::fprintf(stderr, "vga monitor: another monitor also shows %s\n",
-                         adapter.path().c_str());
+        take_over_claim(adapter);
     }
     return Monitor(adapter, options, run_finished).run();
 }

@@ -20,8 +20,9 @@ struct MonitorOptions {
     bool give_way = false;
 };
 
-// Claims the adapter for the monitor before it opens a window, so that a
-// program attaching meanwhile sees it shown and opens none of its own.
+// Claims the adapter for a monitor before it opens a window, so that a
+// program attaching meanwhile opens none of its own; the adapter counts as
+// shown (Role::Monitor) once the window is up.
 // Runs until the window is closed (Esc, the close button, SIGINT/SIGTERM)
 // or the adapter file is removed or replaced.  SIGUSR1 says that the run
 // it shows is over: the title then says "finished, Esc closes".

@@ -27,7 +27,17 @@ class AdapterError : public std::runtime_error {
 // $VGA_ADAPTER, else $XDG_RUNTIME_DIR/vga-adapter, else /tmp/vga-adapter-UID.
 std::filesystem::path default_adapter_path();
 
-enum class Role : int { Driver = 0, Recorder = 1, Monitor = 2 };
+// Monitor: a window shows the adapter.  MonitorStarting: a monitor is on its
+// way or shows it, taken before its display is opened.  MonitorWanted: a
+// monitor started by hand that finds one on its way asks it, if it gives way
+// (a program's own), to close.
+enum class Role : int {
+    Driver = 0,
+    Recorder = 1,
+    Monitor = 2,
+    MonitorWanted = 4,
+    MonitorStarting = 5
+};
 
 class AdapterFile {
   public:

@@ -64,6 +64,8 @@ class OutputFile {
     const std::filesystem::path& writing_path() const { return writing_; }
     // False when the target is written directly (standard output, device, FIFO).
     bool replaces() const { return replaces_; }
+    // The temporary file while there is one (before commit), else empty.
+    std::filesystem::path temporary_path() const { return temporary_ ? writing_ : ""; }
 
     // A buffered stream on the file, made on first use.
     std::FILE* stream();

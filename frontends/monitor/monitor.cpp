@@ -3,17 +3,18 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "adapter_file.h"
 #include "frame_stream.h"
 #include "monitor_recording.h"
 #include "screenshot.h"
+#include "signal_scope.h"
 
 namespace vga {
 namespace {
@@ -27,12 +28,6 @@ constexpr int kIdleWaitMs = 50;
 constexpr auto kTitleEvery = std::chrono::milliseconds(100);
 // How often to check that the adapter file is still the one shown.
 constexpr auto kAdapterCheckEvery = std::chrono::milliseconds(250);
-
-// Set by SIGUSR1: the run this window belongs to is over.  A handler reaches
-// no object, hence the one flag for the process.
-std::atomic<bool> g_run_finished{false};
-
-void note_run_finished(int) { g_run_finished.store(true); }
 
 // The file at `path` is still the one open as `fd`.
 bool same_file(const std::filesystem::path& path, int fd) {
@@ -52,9 +47,11 @@ std::string mode_name(std::uint8_t mode) {
 
 class Monitor {
   public:
-    Monitor(AdapterFile& adapter, const MonitorOptions& options)
+    // `run_finished` takes SIGUSR1: the run this window belongs to is over.
+    Monitor(AdapterFile& adapter, const MonitorOptions& options, const SignalScope& run_finished)
         : adapter_(adapter),
           options_(options),
+          run_finished_(run_finished),
           reader_(adapter, FrameReader::Mode::Follow),
           window_(options.window) {}
 
@@ -68,7 +65,7 @@ class Monitor {
         while (running_) {
             SDL_Event event;
             while (running_ && SDL_PollEvent(&event)) handle(event);
-            if (!running_ || adapter_gone()) break;
+            if (!running_ || adapter_gone() || asked_to_give_way()) break;
             if (adapter_.lock_held(Role::Driver)) {
                 if (auto frame = reader_.next(kFrameWait)) present_in_turn(*frame);
             } else {
@@ -106,6 +103,14 @@ class Monitor {
         return !same_file(adapter_.path(), adapter_.fd());
     }
 
+    // A monitor that gives way closes for one started by hand.
+    bool asked_to_give_way() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!options_.give_way || now - asked_at_ < kAdapterCheckEvery) return false;
+        asked_at_ = now;
+        return adapter_.lock_held(Role::MonitorWanted);
+    }
+
     // Frames are shown in order while at most one more waits, so a single
     // slow present is caught up without a loss.  Further behind (a display
     // slower than 70 Hz), the monitor skips to the newest, so that the
@@ -134,7 +139,7 @@ class Monitor {
     // At most ten times a second while frames stream in; `now` when idle.
     void update_title(bool now) {
         const auto time = std::chrono::steady_clock::now();
-        const bool finished = g_run_finished.load();
+        const bool finished = run_finished_.came() != 0;
         if (shown_.number == titled_number_ && shown_.mode == titled_mode_ &&
             finished == titled_finished_)
             return;
@@ -188,6 +193,7 @@ class Monitor {
 
     AdapterFile& adapter_;
     const MonitorOptions& options_;
+    const SignalScope& run_finished_;
     FrameReader reader_;
     MonitorWindow window_;
     MonitorRecording recording_;
@@ -197,6 +203,7 @@ class Monitor {
     std::uint8_t titled_mode_ = 0;
     bool titled_finished_ = false;
     std::chrono::steady_clock::time_point checked_at_{};
+    std::chrono::steady_clock::time_point asked_at_{};
     std::chrono::steady_clock::time_point titled_at_{};
     bool running_ = true;
     std::uint64_t last_number_ = 0;
@@ -205,15 +212,30 @@ class Monitor {
     std::uint64_t skipped_ = 0;
 };
 
+// Another monitor is on its way or shows the adapter: one that gives way is
+// asked to close, and its claim taken over.  False when none gave way
+// within the limit.
+bool take_over_claim(AdapterFile& adapter) {
+    if (!adapter.try_lock(Role::MonitorWanted)) return false;
+    bool taken = false;
+    for (int i = 0; i < 100 && !(taken = adapter.try_lock(Role::MonitorStarting)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    adapter.unlock(Role::MonitorWanted);
+    return taken;
+}
+
 }  // namespace
 
 int run_monitor(const MonitorOptions& options) {
-    struct sigaction finished {};
-    finished.sa_handler = note_run_finished;
-    finished.sa_flags = SA_RESTART;
-    sigaction(SIGUSR1, &finished, nullptr);
+    const SignalScope run_finished({SIGUSR1}, SignalScope::Action::Note);
     AdapterFile adapter = AdapterFile::open_existing(options.adapter);
-    return Monitor(adapter, options).run();
+    // Claimed before the display is opened, which takes a while: a program
+    // that attaches meanwhile opens no monitor of its own.
+    if (!adapter.try_lock(Role::MonitorStarting)) {
+        if (options.give_way) return 0;
+        take_over_claim(adapter);
+    }
+    return Monitor(adapter, options, run_finished).run();
 }
 
 }  // namespace vga

@@ -1,20 +1,13 @@
 #include "monitor_recording.h"
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "sibling_program.h"
-
-extern char** environ;
 
 namespace vga {
 
@@ -37,7 +30,7 @@ std::filesystem::path next_recording_name(const std::filesystem::path& folder) {
 MonitorRecording::~MonitorRecording() { stop(); }
 
 void MonitorRecording::toggle(const std::filesystem::path& adapter, int scale) {
-    if (recorder_ > 0) {
+    if (recorder_) {
         stop();
         return;
     }
@@ -49,28 +42,26 @@ void MonitorRecording::toggle(const std::filesystem::path& adapter, int scale) {
     }
     // The vga executable this monitor runs in records; it takes every frame.
     const std::filesystem::path vga = sibling_program("vga");
-    std::vector<std::string> args = {"vga", "record", "--adapter", adapter.string()};
-    if (scale) args.insert(args.end(), {"--scale", std::to_string(scale)});
-    args.push_back(target_.string());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&recorder_, vga.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        recorder_ = -1;
-        std::fprintf(stderr, "vga monitor: cannot start %s: %s\n", vga.c_str(), std::strerror(rc));
+    ChildSetup setup;
+    setup.argv = {vga.string(), "record", "--adapter", adapter.string()};
+    if (scale) setup.argv.insert(setup.argv.end(), {"--scale", std::to_string(scale)});
+    setup.argv.push_back(target_.string());
+    setup.env = our_environment();
+    try {
+        recorder_ = std::make_unique<ChildCommand>(setup);
+    } catch (const CommandNotStarted& failed) {
+        std::fprintf(stderr, "vga monitor: cannot start %s: %s\n", vga.c_str(),
+                     std::strerror(failed.error()));
         return;
     }
     std::fprintf(stderr, "vga monitor: recording to %s (F10 stops)\n", target_.c_str());
 }
 
 void MonitorRecording::stop() {
-    if (recorder_ <= 0) return;
-    ::kill(recorder_, SIGINT);  // vga record finishes the file and says so
-    int status = 0;
-    while (::waitpid(recorder_, &status, 0) < 0 && errno == EINTR) {
-    }
-    recorder_ = -1;
+    if (!recorder_) return;
+    recorder_->signal(SIGINT);  // vga record finishes the file and says so
+    recorder_->wait();
+    recorder_.reset();
 }
 
 }  // namespace vga

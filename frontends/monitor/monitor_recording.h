@@ -2,9 +2,10 @@
 // stopped from the window, into a numbered GIF in the capture folder.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
+
+#include "child.h"
 
 namespace vga {
 
@@ -29,7 +30,7 @@ class MonitorRecording {
 
   private:
     void stop();
-    pid_t recorder_ = -1;
+    std::unique_ptr<ChildCommand> recorder_;
     std::filesystem::path target_;
 };
 

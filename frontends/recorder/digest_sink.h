@@ -14,6 +14,7 @@ class DigestSink : public FrameSink {
     explicit DigestSink(const std::filesystem::path& file);
     void add(const Frame& frame) override;
     void finish() override;
+    std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
     OutputFile out_;

@@ -3,15 +3,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "futex.h"
 
 namespace vga {
 
-EndWake::EndWake(pid_t pid, std::atomic<std::uint32_t>& frame_signal) {
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+EndWake::EndWake(int pidfd, std::atomic<std::uint32_t>& frame_signal) : pidfd_(pidfd) {
     stop_ = ::eventfd(0, EFD_CLOEXEC);
     if (pidfd_ < 0 || stop_ < 0) return;
     // Every signal blocked, so that those meant for the run reach the main
@@ -31,7 +29,6 @@ EndWake::~EndWake() {
         [[maybe_unused]] const int wrote = ::eventfd_write(stop_, 1);
         thread_.join();
     }
-    if (pidfd_ >= 0) ::close(pidfd_);
     if (stop_ >= 0) ::close(stop_);
 }
 

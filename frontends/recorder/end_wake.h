@@ -3,8 +3,6 @@
 // instead of sleeping out its timeout (50 ms at the end of every run).
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -13,10 +11,11 @@ namespace vga {
 
 class EndWake {
   public:
-    // Watches `pid` (a child of ours) on a thread of its own; bumps and
-    // wakes `frame_signal` when it ends.  Without pidfds (an old kernel)
-    // it does nothing and the readers' timeouts serve as before.
-    EndWake(pid_t pid, std::atomic<std::uint32_t>& frame_signal);
+    // Watches the child whose pidfd is `pidfd` (ours to keep) on a thread
+    // of its own; bumps and wakes `frame_signal` when it ends.  Without a
+    // pidfd (an old kernel: -1) it does nothing and the readers' timeouts
+    // serve as before.
+    EndWake(int pidfd, std::atomic<std::uint32_t>& frame_signal);
     ~EndWake();  // stops watching
     // True once it has ended, and set before the wake: for FrameReader::next,
     // which then stops waiting.
@@ -27,7 +26,7 @@ class EndWake {
   private:
     void watch(std::atomic<std::uint32_t>& frame_signal);
 
-    int pidfd_ = -1;
+    int pidfd_;
     int stop_ = -1;  // an eventfd the destructor writes
     std::atomic<bool> ended_{false};
     std::thread thread_;

@@ -28,6 +28,9 @@ class FrameSink {
     // Once finished: how many pictures the output holds, when that is not
     // one a frame (a GIF merges frames, a .png keeps the last).
     virtual std::optional<std::uint64_t> images() const { return std::nullopt; }
+    // The hidden file it writes until finished, if any: for a watchdog to
+    // remove should this process be killed before it can.
+    virtual std::filesystem::path partial_file() const { return {}; }
 };
 
 // A target no recording can go to (empty, or an ending none writes): a

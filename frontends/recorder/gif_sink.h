@@ -46,6 +46,7 @@ class GifSink : public FrameSink {
     void add(const Frame& frame) override;
     void finish() override;
     std::optional<std::uint64_t> images() const override { return images_written_; }
+    std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
     void keep(const Frame& frame);

@@ -33,6 +33,7 @@ class HtmlSink : public FrameSink {
     void set_command(const std::vector<std::string>& argv) override;
     void add(const Frame& frame) override;
     void finish() override;
+    std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
     void check_size(std::size_t stored) const;

@@ -6,11 +6,11 @@
 
 namespace vga {
 
-std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const StopSignals& stop,
+std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const SignalScope& stop,
                              const RecordOptions& options) {
     FrameReader reader(adapter, FrameReader::Mode::EveryFrame);
     std::uint64_t frames = 0;
-    while (!stop.stopped() && (options.frames == 0 || frames < options.frames)) {
+    while (!stop.came() && (options.frames == 0 || frames < options.frames)) {
         // A short wait, so that a signal ends the recording promptly.
         const auto frame = reader.next(std::chrono::milliseconds(50));
         if (!frame) continue;

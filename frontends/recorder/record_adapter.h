@@ -7,7 +7,7 @@
 
 #include "adapter_file.h"
 #include "frame_sink.h"
-#include "stop_signals.h"
+#include "signal_scope.h"
 
 namespace vga {
 
@@ -18,10 +18,10 @@ struct RecordOptions {
 };
 
 // Hands every frame to `sink` until `options.frames` are taken or `stop`
-// saw a signal, then finishes the sink and returns the frames recorded.
+// took a signal, then finishes the sink and returns the frames recorded.
 // Throws AdapterError when another recorder holds the adapter, and the
 // sink's error when it fails (the output is then not finished).
-std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const StopSignals& stop,
+std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const SignalScope& stop,
                              const RecordOptions& options);
 
 }  // namespace vga

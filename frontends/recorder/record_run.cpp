@@ -1,14 +1,14 @@
 #include "record_run.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <optional>
 
 #include "end_wake.h"
-#include "forwarded_signals.h"
 #include "frame_stream.h"
-#include "group_watchdog.h"
 #include "shared_state.h"
+#include "signal_scope.h"
 
 extern char** environ;
 
@@ -50,23 +50,27 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
         if (options.on_frame) options.on_frame(++frames);
     };
 
-    ForwardedSignals signals;
+    // Held until the command can take them.
+    SignalScope signals(kEndSignals, SignalScope::Action::Note);
+    signals.hold();
     // The command runs in a group of its own, so that it and whatever it
     // starts are signalled together; it has the terminal meanwhile.
     ChildSetup setup;
     setup.argv = options.argv;
     setup.env = child_environment(adapter, options.allow_monitor);
-    setup.stdout_path = options.stdout_path;
-    setup.stderr_path = options.stderr_path;
-    setup.stdout_to_stderr = options.stdout_to_stderr;
+    setup.out = options.stdout_to_stderr ? Stream::descriptor(STDERR_FILENO)
+                                         : Stream::file(options.stdout_path);
+    setup.err = Stream::file(options.stderr_path);
     setup.own_process_group = true;
     setup.take_terminal = true;
     // Whatever kills this process, the command does not run on without it:
     // the command itself gets a signal, and the watchdog stops its group.
     setup.death_signal = SIGKILL;
-    GroupWatchdog watchdog;
+    std::optional<GroupWatchdog> own_watchdog;
+    GroupWatchdog* watchdog = options.watchdog;
+    if (!watchdog) watchdog = &own_watchdog.emplace();
     ChildCommand child(setup);
-    watchdog.watch(child.pid());
+    watchdog->watch(child.pid());
     signals.forward_to_group(child.pid());
 
     int status = 0;
@@ -76,7 +80,7 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
         return status;
     }
     try {
-        const EndWake wake(child.pid(), adapter.state().frame_signal);
+        const EndWake wake(child.pidfd(), adapter.state().frame_signal);
         std::optional<int> ended;
         while (!(ended = child.poll())) {
             while (auto frame = reader->next(50ms, &wake.ended())) take(*frame);

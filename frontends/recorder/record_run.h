@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "adapter_file.h"
-#include "child_command.h"
+#include "child.h"
 #include "frame_sink.h"
+#include "group_watchdog.h"
 
 namespace vga {
 
@@ -21,6 +22,9 @@ struct RunOptions {
     bool stdout_to_stderr = false;  // when the recording has our standard output
     // Called after each frame reaches the sink (frames so far); for progress.
     std::function<void(std::uint64_t)> on_frame;
+    // The caller's, when what it must clean up outlasts this call; else
+    // the run starts one of its own.
+    GroupWatchdog* watchdog = nullptr;
 };
 
 // Returns the command's exit status (128 + signal when a signal ended it).

@@ -44,6 +44,7 @@ class VideoSink : public FrameSink {
     ~VideoSink() override;
     void add(const Frame& frame) override;
     void finish() override;
+    std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
     struct Lane;  // one encoder slot with its pixel converter

@@ -3,7 +3,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <string>
@@ -63,7 +62,7 @@ class CaptureTest : public ::testing::Test {
         testing::run_output(bin("vga").string() + " shot --adapter '" + adapter_.path().string() +
                                 "' " + args + " 2>&1",
                             &status);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
     TestAdapter adapter_;
     TempDir dir_;

@@ -2,7 +2,6 @@
 // program and subcommand, usage by name, misuse 2 and failure 1, --help and
 // --version, and no adapter or output made by a command that should not.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,7 +32,7 @@ Result run_in(const fs::path& dir, const std::string& line) {
     int status = 0;
     Result r;
     r.out = testing::run_output(command, &status);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.status = status;
     r.err = read_file(err);
     fs::rename(err, dir / ".stderr-kept");  // for checks that look at it whole
     return r;

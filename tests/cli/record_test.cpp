@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,38 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A process in the background, its standard error into a file.
-class Background {
-  public:
-    Background(std::vector<std::string> argv, const fs::path& err) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::freopen(err.c_str(), "w", stderr);
-            std::vector<char*> args;
-            for (std::string& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Background() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            wait();
-        }
-    }
-    void signal(int sig) const { kill(pid_, sig); }
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
 
 // The digest lines without their frame numbers, which count from the
 // adapter's first retrace rather than the recording's.
@@ -76,7 +43,7 @@ class RecordTest : public ::testing::Test {
     void wait_for_recorder() {
         for (int i = 0; i < 500 && !adapter_.file().lock_held(Role::Recorder); ++i)
             std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(adapter_.file().lock_held(Role::Recorder)) << read_file(dir_ / "err");
+        ASSERT_TRUE(adapter_.file().lock_held(Role::Recorder));
     }
     // getpic started on its own on the adapter, as a user starts it.
     int show(int fade) {
@@ -86,13 +53,13 @@ class RecordTest : public ::testing::Test {
                                 bin("getpic").string() + "' '" + picture_.string() + "' " + n +
                                 " " + n + " " + n + " 0",
                             &status);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
-    Background record(const std::vector<std::string>& args) {
+    MarkedProcess record(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {bin("vga").string(), "record", "--adapter",
                                          adapter_.path().string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return Background(argv, dir_ / "err");
+        return MarkedProcess(argv);
     }
     TestAdapter adapter_;
     TempDir dir_;
@@ -100,12 +67,11 @@ class RecordTest : public ::testing::Test {
 };
 
 TEST_F(RecordTest, RecordsTheNextFramesOfAProgramItDidNotStart) {
-    Background recorder = record({"--frames", "25", (dir_ / "rec.txt").string()});
+    MarkedProcess recorder = record({"--frames", "25", (dir_ / "rec.txt").string()});
     wait_for_recorder();
     ASSERT_EQ(show(10), 0);  // more than 25 frames
-    ASSERT_EQ(recorder.wait(), 0) << read_file(dir_ / "err");
-    EXPECT_NE(read_file(dir_ / "err").find("vga record: 25 frames recorded to "),
-              std::string::npos);
+    ASSERT_EQ(recorder.wait(), 0) << recorder.err();
+    EXPECT_NE(recorder.err().find("vga record: 25 frames recorded to "), std::string::npos);
 
     // The same frames as a recording of the whole run, from its first.
     const fs::path whole = dir_ / "whole.txt";
@@ -125,11 +91,11 @@ TEST_F(RecordTest, AnInterruptFinishesTheRecording) {
     for (const int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
         const fs::path gif = dir_ / ("until-stopped-" + std::to_string(sig) + ".gif");
-        Background recorder = record({"--scale", "2", gif.string()});
+        MarkedProcess recorder = record({"--scale", "2", gif.string()});
         wait_for_recorder();
         ASSERT_EQ(show(5), 0);
         recorder.signal(sig);
-        ASSERT_EQ(recorder.wait(), 0) << read_file(dir_ / "err");
+        ASSERT_EQ(recorder.wait(), 0) << recorder.err();
         const std::string bytes = read_file(gif);
         ASSERT_GT(bytes.size(), 13u);
         EXPECT_EQ(bytes.substr(0, 6), "GIF89a");
@@ -186,12 +152,12 @@ TEST_F(RecordTest, SaysTheFramesTakenAndTheImagesWritten) {
 // not vga record killed by a signal: past the file size limit (SIGXFSZ),
 // and a FIFO whose reader left (SIGPIPE).
 TEST_F(RecordTest, ATargetThatTakesNoMoreIsAFailureNotADeath) {
-    const auto expect_failure = [this](Background& recorder, const fs::path& target,
+    const auto expect_failure = [this](MarkedProcess& recorder, const fs::path& target,
                                        const std::string& reason) {
         wait_for_recorder();
         ASSERT_EQ(show(10), 0);
         const int status = recorder.wait();
-        const std::string err = read_file(dir_ / "err");
+        const std::string err = recorder.err();
         EXPECT_EQ(status, 1) << err;
         EXPECT_NE(err.find(target.string() + ": cannot write: " + reason), std::string::npos)
             << err;
@@ -199,25 +165,34 @@ TEST_F(RecordTest, ATargetThatTakesNoMoreIsAFailureNotADeath) {
     const fs::path gif = dir_ / "limited.gif";
     {
         // As `ulimit -f 8` in the user's shell: files stop at 8 KiB.
-        Background recorder(
-            {"/bin/sh", "-c", "ulimit -f 8; exec \"$@\"", "sh", bin("vga").string(), "record",
-             "--adapter", adapter_.path().string(), "--frames", "25", gif.string()},
-            dir_ / "err");
+        MarkedProcess recorder({"/bin/sh", "-c", "ulimit -f 8; exec \"$@\"", "sh",
+                                bin("vga").string(), "record", "--adapter",
+                                adapter_.path().string(), "--frames", "25", gif.string()});
         expect_failure(recorder, gif, "File too large");
     }
     const fs::path fifo = dir_ / "fifo.gif";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Background reader({"/bin/sh", "-c", "head -c 100 '" + fifo.string() + "' >/dev/null"},
-                      dir_ / "reader-err");
+    MarkedProcess reader({"head", "-c", "100", fifo.string()});
     {
         // Scaled, so that the file is far more than a pipe holds.
-        Background recorder = record({"--frames", "25", "--scale", "4", fifo.string()});
+        MarkedProcess recorder = record({"--frames", "25", "--scale", "4", fifo.string()});
         expect_failure(recorder, fifo, "Broken pipe");
     }
     EXPECT_EQ(reader.wait(), 0);
     // No recording and no temporary file of one is left.
-    EXPECT_EQ(entries(dir_.path()),
-              (std::vector<std::string>{"err", "fifo.gif", "p.img", "reader-err"}));
+    EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"fifo.gif", "p.img"}));
+}
+
+TEST_F(RecordTest, AFifoWithNoReaderIsWaitedForSayingSoUntilASignalStopsIt) {
+    const fs::path fifo = dir_ / "fifo.gif";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    MarkedProcess recorder = record({fifo.string()});
+    for (int i = 0; i < 500 && recorder.err().empty(); ++i) std::this_thread::sleep_for(10ms);
+    const std::string waiting = "vga record: waiting for a reader of " + fifo.string() + "\n";
+    EXPECT_EQ(recorder.err(), waiting);
+    recorder.signal(SIGINT);
+    EXPECT_EQ(recorder.wait_for(2s), std::optional<int>(128 + SIGINT));
+    EXPECT_EQ(recorder.err(), waiting);
 }
 
 // The monitor's record key: numbered GIFs in $XDG_VIDEOS_DIR/vga, each

@@ -1,10 +1,6 @@
 #include "dos_harness.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +10,6 @@
 #include <thread>
 
 #include "bios.h"
-
-extern char** environ;
 
 namespace vga::test {
 namespace {
@@ -44,14 +38,6 @@ std::string first_difference(const char* what, const std::array<std::uint8_t, N>
          << (at.first - dos.begin()) << " (DOSBox " << int(*at.first) << ", adapter "
          << int(*at.second) << ")\n";
     return line.str();
-}
-
-// Pointers into `strings` for exec, ending in a null pointer.
-std::vector<char*> c_array(const std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
-    out.push_back(nullptr);
-    return out;
 }
 
 }  // namespace
@@ -86,43 +72,18 @@ std::string display_differences(const DisplayState& dos, const DisplayState& hos
 int run_process(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                 const std::vector<std::string>& extra_env, const std::filesystem::path& out,
                 const std::filesystem::path& err, std::chrono::seconds limit) {
-    std::vector<std::string> env(extra_env);
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    std::vector<char*> args = c_array(argv), envp = c_array(env);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err == out)
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);  // its own group, killed as one
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (failed != 0)
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
-
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            throw std::runtime_error(argv[0] + " did not finish within " +
-                                     std::to_string(limit.count()) + " s and was killed");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    MarkedProcess process(argv, {.env = extra_env, .folder = cwd, .join_streams = err == out});
+    const std::optional<int> status = process.wait_for(limit);
+    if (!status) {
+        process.signal_group(SIGKILL);
+        process.wait();
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ofstream(out, std::ios::binary) << process.out();
+    if (err != out) std::ofstream(err, std::ios::binary) << process.err();
+    if (!status)
+        throw std::runtime_error(argv[0] + " did not finish within " +
+                                 std::to_string(limit.count()) + " s and was killed");
+    return *status;
 }
 
 DosDrive::DosDrive() : drive_(dir_ / "c") {

@@ -210,11 +210,8 @@ class EmberOutEarlyEndTest : public ::testing::Test {
         std::string cmd = "env VGA_ADAPTER=" + quoted(adapter.string()) + " " + env + " " +
                           quoted(bin("EmberOut").string());
         for (const std::string& arg : args) cmd += " " + quoted(arg);
-        cmd +=
-            " > " + quoted((files_ / "out").string()) + " 2> " + quoted((files_ / "err").string());
-        const int status = std::system(cmd.c_str());
-        EarlyEnd end{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(files_ / "out"),
-                     read_file(files_ / "err"), std::filesystem::exists(adapter)};
+        const Finished run = run_shell(cmd);
+        EarlyEnd end{run.status, run.out, run.err, std::filesystem::exists(adapter)};
         std::filesystem::remove(adapter);
         return end;
     }

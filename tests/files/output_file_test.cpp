@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,23 +164,16 @@ TEST(OutputFile, AFifoIsWrittenDirectlyAndStaysAFifo) {
     TempDir dir;
     const fs::path fifo = dir / "pipe.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t reader = ::fork();
-    if (reader == 0) {
-        // Copies what arrives into a regular file, then quits.
-        const std::string copy = (dir / "copy").string();
-        ::execlp("sh", "sh", "-c", ("cat \"$0\" > \"$1\""), fifo.c_str(), copy.c_str(), nullptr);
-        ::_exit(127);
-    }
+    MarkedProcess reader({"cat", fifo.string()});
     {
         OutputFile out(fifo);
         EXPECT_FALSE(out.replaces());
         put(out, "streamed");
         out.commit();
     }
-    int status = 0;
-    ::waitpid(reader, &status, 0);
+    EXPECT_EQ(reader.wait(), 0);
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(read_file(dir / "copy"), "streamed");
+    EXPECT_EQ(reader.out(), "streamed");
 }
 
 TEST(OutputFile, StandardOutputIsADash) {

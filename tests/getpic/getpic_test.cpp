@@ -68,9 +68,9 @@ TEST_F(GetpicTest, TooFewArgumentsPrintUsageAndLeaveTheDisplayAlone) {
 
 TEST_F(GetpicTest, UsageNeverCreatesOrOpensTheAdapter) {
     const std::filesystem::path missing = files_ / "no-adapter";
-    const std::string cmd =
-        "VGA_ADAPTER=" + missing.string() + " " + bin("getpic").string() + " a b c > /dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+    ProcessOptions options;
+    options.env = {"VGA_ADAPTER=" + missing.string()};
+    EXPECT_EQ(run_to_end({bin("getpic").string(), "a", "b", "c"}, options).status, 1);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 

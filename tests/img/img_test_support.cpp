@@ -50,14 +50,11 @@ void write_gif(const std::filesystem::path& file, const RgbaImage& image) {
 std::string quoted(const std::string& word) { return "'" + word + "'"; }
 
 RunResult run_shell(const std::string& line) {
-    TempDir streams;
-    const std::string command =
-        line + " >" + quoted(streams / "out") + " 2>" + quoted(streams / "err");
-    const int raw = std::system(command.c_str());
+    const vga::test::Finished run = vga::test::run_shell(line);
     RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = read_file(streams / "out");
-    result.err = read_file(streams / "err");
+    result.status = run.status;
+    result.out = run.out;
+    result.err = run.err;
     return result;
 }
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "adapter_file.h"
-#include "child_process.h"
 #include "process_output.h"
 #include "shared_state.h"
 #include "test_frames.h"
 #include "test_support.h"
+#include "x_server.h"
 
 namespace vga {
 namespace {

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "adapter_file.h"
-#include "child_process.h"
 #include "process_output.h"
 #include "shared_state.h"
 #include "test_frames.h"
 #include "test_support.h"
+#include "x_server.h"
 
 namespace vga {
 namespace {
@@ -107,9 +107,9 @@ TEST_F(MonitorWindowTest, ShowsThePictureAtFourByThreeAndItsLaterChanges) {
 
         std::vector<std::string> argv{VGA_BINARY, "monitor", "--adapter", path.string()};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
-        testing::ChildProcess monitor(
-            argv, {"DISPLAY=" + x.display(), "SDL_RENDER_DRIVER=" + c.renderer});
-        ASSERT_TRUE(monitor.started());
+        test::ProcessOptions options;
+        options.env = {"DISPLAY=" + x.display(), "SDL_RENDER_DRIVER=" + c.renderer};
+        test::MarkedProcess monitor(argv, options);
         EXPECT_EQ(wait_for_picture(x.display(), 1600, 1200, render(picture), c.block_w, c.block_h,
                                    0, c.top),
                   "");
@@ -131,7 +131,7 @@ TEST_F(MonitorWindowTest, ShowsThePictureAtFourByThreeAndItsLaterChanges) {
         EXPECT_EQ(wait_for_picture(x.display(), 1600, 1200, render(changed), c.block_w, c.block_h,
                                    0, c.top),
                   "");
-        EXPECT_TRUE(monitor.running());
+        EXPECT_EQ(monitor.wait_for(std::chrono::milliseconds(0)), std::nullopt) << monitor.err();
     }
 }
 
@@ -151,7 +151,7 @@ TEST(MonitorWithoutDisplay, FailsAtOnceSayingSo) {
             "' monitor --adapter '" +
             adapter.string() + "' 2>&1",
         &status);
-    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("no display"), std::string::npos) << output;
 }
 

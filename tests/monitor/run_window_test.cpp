@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "adapter_file.h"
-#include "child_process.h"
 #include "frame_stream.h"
 #include "process_output.h"
 #include "test_frames.h"
 #include "test_support.h"
+#include "x_server.h"
 
 namespace vga {
 namespace {
@@ -141,6 +141,26 @@ TEST_F(RunWindowTest, AMonitorAProgramOpenedClosesWhenItsAdapterIsReplaced) {
     AdapterFile::replace(adapter_path_);
     AdapterFile::open(adapter_path_);
     EXPECT_TRUE(program.none_left_within(2s)) << "the monitor outlived its adapter";
+}
+
+TEST_F(RunWindowTest, AProgramStartedAsAMonitorComesUpOpensNoWindowOfItsOwn) {
+    if (!testing::have_program("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
+    // As `vga monitor & getpic ...` in a shell: both start at once.
+    test::MarkedProcess monitor(
+        {test::bin("vga").string(), "monitor", "--adapter", adapter_path_.string()});
+    test::MarkedProcess program({"env", "VGA_ADAPTER=" + adapter_path_.string(), GETPIC,
+                                 picture_.string(), "3", "3", "3", "0"});
+    EXPECT_EQ(program.wait_for(10s), std::optional<int>(0)) << program.err();
+    // A monitor of the program's own would have shown the adapter by now; it gave way.
+    EXPECT_TRUE(program.none_left_within(1s)) << "the program's own monitor stayed";
+    ASSERT_TRUE(within(5s, [&] { return adapter_.lock_held(Role::Monitor); }));
+    std::this_thread::sleep_for(300ms);
+    const std::string names = window_names();
+    std::size_t windows = 0;
+    for (std::size_t at = 0; (at = names.find("\"vga monitor", at)) != std::string::npos; ++at)
+        ++windows;
+    EXPECT_EQ(windows, 1u) << names;
+    EXPECT_EQ(monitor.err(), "");
 }
 
 }  // namespace

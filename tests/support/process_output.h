@@ -1,23 +1,22 @@
-// Runs a command line tool for a test and hands back what it printed.
+// Runs a command line tool through the shell for a test and hands back what
+// it printed, by the one process runner of test support.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "test_support.h"
+
 namespace vga::testing {
 
 // Runs `command` through the shell; its standard output, and its exit
-// status in `status`.
+// status (as a shell reports it: 128 + signal when a signal ended it) in
+// `status`.  What it writes to standard error is passed on to ours.
 inline std::string run_output(const std::string& command, int* status = nullptr) {
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int result = pclose(pipe);
-    if (status) *status = result;
-    return out;
+    const test::Finished run = test::run_shell(command);
+    std::fputs(run.err.c_str(), stderr);
+    if (status) *status = run.status;
+    return run.out;
 }
 
 inline bool have_program(const std::string& name) {

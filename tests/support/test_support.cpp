@@ -10,9 +10,10 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
-#include "child_command.h"
+#include "child.h"
 #include "frame_sink.h"
 #include "record_run.h"
 
@@ -108,21 +109,34 @@ bool carries(pid_t pid, const std::string& mark) {
     return false;
 }
 
-std::vector<std::string> marked_environment(const std::string& mark) {
+// The mark, the given entries, and ours that they do not replace.
+std::vector<std::string> marked_environment(const std::string& mark,
+                                            const std::vector<std::string>& given) {
     std::vector<std::string> env{mark};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), given.begin(), given.end());
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(given.begin(), given.end(), [&](const std::string& g) {
+            return std::string_view(g).starts_with(name);
+        });
+        if (!replaced) env.emplace_back(entry);
+    }
     return env;
 }
 
 }  // namespace
 
-MarkedProcess::MarkedProcess(const std::vector<std::string>& argv)
+MarkedProcess::MarkedProcess(const std::vector<std::string>& argv, const ProcessOptions& options)
     : mark_("VGA_TEST_MARK=" + dir_.path().filename().string()) {
     ChildSetup setup;
     setup.argv = argv;
-    setup.env = marked_environment(mark_);
-    setup.stdout_path = dir_ / "stdout";
-    setup.stderr_path = dir_ / "stderr";
+    setup.env = marked_environment(mark_, options.env);
+    setup.folder = options.folder;
+    setup.in = Stream::null();
+    setup.out = Stream::file(dir_ / "stdout");
+    setup.err =
+        options.join_streams ? Stream::descriptor(STDOUT_FILENO) : Stream::file(dir_ / "stderr");
     setup.own_process_group = true;
     child_ = std::make_unique<Child>(setup);
 }
@@ -146,6 +160,7 @@ int MarkedProcess::wait() { return child_->command.wait(); }
 std::optional<int> MarkedProcess::wait_for(std::chrono::milliseconds limit) {
     return child_->command.wait_for(limit);
 }
+int MarkedProcess::stop() { return child_->command.stop(std::chrono::seconds(1)); }
 
 std::vector<pid_t> MarkedProcess::left() const {
     std::vector<pid_t> found;
@@ -167,10 +182,14 @@ bool MarkedProcess::none_left_within(std::chrono::milliseconds limit) const {
     return true;
 }
 
-Finished run_to_end(const std::vector<std::string>& argv) {
-    MarkedProcess process(argv);
+Finished run_to_end(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    MarkedProcess process(argv, options);
     const int status = process.wait();
     return {status, process.out(), process.err()};
+}
+
+Finished run_shell(const std::string& line, const ProcessOptions& options) {
+    return run_to_end({"/bin/sh", "-c", line}, options);
 }
 
 InFolder::InFolder(const std::filesystem::path& folder)

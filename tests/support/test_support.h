@@ -68,14 +68,23 @@ class TestAdapter {
     AdapterFile file_;
 };
 
-// A process started with an argument vector (no shell), in a process group
-// of its own, so that a signal can go to the group as a terminal's Ctrl-C
-// does.  Every process it starts carries `mark()` in its environment, so
-// that the test can tell whether any of them is left.
+// How a test's process starts, beyond its argument vector.
+struct ProcessOptions {
+    std::vector<std::string> env;  // NAME=VALUE entries, over ours
+    std::filesystem::path folder;  // its working folder; empty: ours
+    bool join_streams = false;     // standard error into standard output
+};
+
+// The one way tests start processes: with an argument vector (no shell),
+// in a process group of its own, so that a signal can go to the group as a
+// terminal's Ctrl-C does, its standard streams kept in files.  Every
+// process it starts carries a mark in its environment, so that the test
+// can tell whether any of them is left.
 class MarkedProcess {
   public:
-    explicit MarkedProcess(const std::vector<std::string>& argv);
-    ~MarkedProcess();  // stops what is still running
+    explicit MarkedProcess(const std::vector<std::string>& argv,
+                           const ProcessOptions& options = {});
+    ~MarkedProcess();  // kills what is still running
     MarkedProcess(const MarkedProcess&) = delete;
     MarkedProcess& operator=(const MarkedProcess&) = delete;
 
@@ -86,6 +95,8 @@ class MarkedProcess {
     int wait();
     // Waits up to `limit`; nullopt when it still runs.
     std::optional<int> wait_for(std::chrono::milliseconds limit);
+    // SIGTERM to its group, SIGKILL after a second; its exit status.
+    int stop();
     std::string out() const { return read_file(dir_ / "stdout"); }
     std::string err() const { return read_file(dir_ / "stderr"); }
     // Processes still running that it started (itself included, before wait()).
@@ -100,12 +111,15 @@ class MarkedProcess {
     std::unique_ptr<Child> child_;
 };
 
-// Runs argv (no shell) to its end: status, standard output and error.
+// Runs argv (no shell) to its end: status (as a shell reports it),
+// standard output and error.
 struct Finished {
     int status;
     std::string out, err;
 };
-Finished run_to_end(const std::vector<std::string>& argv);
+Finished run_to_end(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+// The same for a shell's command line.
+Finished run_shell(const std::string& line, const ProcessOptions& options = {});
 
 // Changes the working folder for a scope.
 class InFolder {

@@ -391,6 +391,74 @@ TEST_F(RunFaultsTest, AnAdapterFileCutShortIsSaidByEveryProcessOnIt) {
     }
 }
 
+TEST_F(RunFaultsTest, VgaRunKilledOutrightLeavesNeitherItsAdapterNorAPartialRecording) {
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directory(tmp);
+    for (const char* target : {"", "x.gif", "x.txt"}) {
+        SCOPED_TRACE(target);
+        std::vector<std::string> argv = {
+            "env", "TMPDIR=" + tmp.string(), bin("vga").string(), "run", "--clock", "paced"};
+        if (*target) argv.insert(argv.end(), {"--record", (out_ / target).string()});
+        argv.insert(argv.end(),
+                    {"--", bin("getpic").string(), picture_.string(), "70", "700", "70", "0"});
+        MarkedProcess run(argv);
+        // The fresh adapter is made, and the recording's hidden file beside its target.
+        for (int i = 0; i < 500; ++i) {
+            if (!entries(tmp).empty() && (!*target || !entries(out_).empty())) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_EQ(entries(tmp).size(), 1u);
+        std::this_thread::sleep_for(300ms);
+        run.signal(SIGKILL);
+        EXPECT_EQ(run.wait(), 128 + SIGKILL);
+        EXPECT_TRUE(run.none_left_within(1s));
+        for (int i = 0; i < 200 && !(entries(tmp).empty() && entries(out_).empty()); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(entries(tmp), std::vector<std::string>{}) << "the temporary adapter stayed";
+        EXPECT_EQ(entries(out_), std::vector<std::string>{}) << "the partial recording stayed";
+    }
+}
+
+TEST_F(RunFaultsTest, AFifoTargetWithNoReaderIsWaitedForAndASignalEndsTheWaitInOrder) {
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directory(tmp);
+    const fs::path fifo = out_ / "f.gif";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string waiting = "vga run: waiting for a reader of " + fifo.string() + "\n";
+    const std::vector<std::string> argv = {"env",
+                                           "TMPDIR=" + tmp.string(),
+                                           bin("vga").string(),
+                                           "run",
+                                           "--record",
+                                           fifo.string(),
+                                           "--",
+                                           "true"};
+    const auto said_waiting = [&](const MarkedProcess& run) {
+        for (int i = 0; i < 500 && run.err().empty(); ++i) std::this_thread::sleep_for(10ms);
+        return run.err() == waiting;
+    };
+    {
+        MarkedProcess run(argv);
+        ASSERT_TRUE(said_waiting(run)) << run.err();
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait_for(2s), std::optional<int>(128 + SIGTERM));
+        EXPECT_EQ(run.err(), waiting);
+        EXPECT_TRUE(run.none_left_within(1s));
+        EXPECT_EQ(entries(tmp), std::vector<std::string>{}) << "the temporary adapter stayed";
+    }
+    // A reader that comes later gets the whole recording; the wait was said once.
+    MarkedProcess run(argv);
+    ASSERT_TRUE(said_waiting(run)) << run.err();
+    MarkedProcess reader({"cat", fifo.string()});
+    EXPECT_EQ(run.wait_for(5s), std::optional<int>(0));
+    EXPECT_EQ(run.err(), waiting + "vga run: recorded to " + fifo.string() + "\n");
+    EXPECT_EQ(reader.wait(), 0);
+    const std::string gif = reader.out();
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    EXPECT_EQ(gif.back(), ';');
+    EXPECT_EQ(entries(tmp), std::vector<std::string>{});
+}
+
 TEST_F(RunFaultsTest, StoredClockTimesFarFromNowRestartTheClock) {
     constexpr std::int64_t kHour = 3600'000'000'000;
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();

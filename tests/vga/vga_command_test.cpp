@@ -26,7 +26,7 @@ struct Shell {
 Shell sh(const std::string& line) {
     int status = 0;
     std::string out = testing::run_output(line + " 2>&1", &status);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return {status, out};
 }
 
 std::string vga() { return bin("vga").string(); }

@@ -1,14 +1,12 @@
 // vga img: hands its arguments to the picture converter, a separate
 // executable (it carries its own licence): the one beside this vga, else the
 // installed one, else the first on PATH.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
+#include "child.h"
 #include "commands.h"
 #include "sibling_program.h"
 
@@ -24,13 +22,16 @@ void add_img_command(CLI::App& app, int& /*status: the converter replaces this p
         if (converter.empty())
             throw std::runtime_error("cannot find vga-img beside vga, in " VGA_INSTALL_BINDIR
                                      " or on PATH");
-        std::vector<std::string> args = {converter.string()};
-        for (const std::string& a : cmd->remaining()) args.push_back(a);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(converter.c_str(), argv.data());
-        throw std::runtime_error("cannot run " + converter.string() + ": " + std::strerror(errno));
+        ChildSetup setup;
+        setup.argv = {converter.string()};
+        for (const std::string& a : cmd->remaining()) setup.argv.push_back(a);
+        setup.env = our_environment();
+        try {
+            replace_process(setup);
+        } catch (const CommandNotStarted& failed) {
+            throw std::runtime_error("cannot run " + converter.string() + ": " +
+                                     std::strerror(failed.error()));
+        }
     });
 }
 

@@ -1,6 +1,5 @@
 // vga record: whatever an adapter shows, from now on, into any target that
 // vga run --record takes.
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +11,8 @@
 #include "output_file.h"
 #include "progress_line.h"
 #include "record_adapter.h"
+#include "recording_sink.h"
+#include "signal_scope.h"
 
 namespace vga::cli {
 namespace {
@@ -59,16 +60,23 @@ void add_record_command(CLI::App& app, int& status) {
                     "PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
         ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
-        // A target grown past the file size limit, or a FIFO whose reader
-        // left, is a write error to report, not the death of vga record.
-        std::signal(SIGXFSZ, SIG_IGN);
-        std::signal(SIGPIPE, SIG_IGN);
+        const SignalScope writes = ignore_write_signals();
         check_target(opt->target, opt->sink);
         // From here on a signal ends the recording and no longer the process.
-        const StopSignals stop;
+        const SignalScope stop({SIGINT, SIGTERM, SIGHUP}, SignalScope::Action::Interrupt);
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         refuse_adapter_target(opt->target, adapter);
-        std::unique_ptr<FrameSink> sink = make_sink(opt->target, opt->sink);
+        std::unique_ptr<FrameSink> sink;
+        try {
+            sink = make_recording_sink("vga record", opt->target, opt->sink);
+        } catch (const std::exception&) {
+            // A signal cut the wait for a FIFO's reader short: stopped, not failed.
+            if (const int sig = stop.came()) {
+                status = 128 + sig;
+                return;
+            }
+            throw;
+        }
         ProgressLine progress = ProgressLine::for_stderr(shown_target(opt->target));
         RecordOptions options;
         options.frames = opt->frames;

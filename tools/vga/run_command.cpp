@@ -3,7 +3,6 @@
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,14 +13,16 @@
 #include "adapter_target.h"
 #include "aspect_capture.h"
 #include "commands.h"
-#include "forwarded_signals.h"
 #include "frame_sink.h"
 #include "output_file.h"
+#include "group_watchdog.h"
 #include "progress_line.h"
 #include "record_run.h"
+#include "recording_sink.h"
 #include "run_monitor.h"
 #include "run_title.h"
 #include "shared_state.h"
+#include "signal_scope.h"
 #include "temp_adapter.h"
 #include "unseen_run_hint.h"
 #include "version_text.h"
@@ -152,11 +153,9 @@ RunArgs parse(int argc, char** argv) {
     return args;
 }
 
-int run(const RunArgs& args) {
-    // From the sink's start on, a signal to end the run waits until the
-    // command can take it, or ends the run before the command starts; it
-    // is made first so that it goes last, after the temporary adapter.
-    std::optional<ForwardedSignals> held;
+// `held` has the signals that end a run; `started` is set when the command
+// is about to start.
+int run_held(const RunArgs& args, SignalScope& held, bool& started) {
     std::optional<TempAdapterPath> temp;
     if (args.adapter.empty()) temp.emplace();
     AdapterFile adapter =
@@ -172,16 +171,24 @@ int run(const RunArgs& args) {
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
 
     std::unique_ptr<FrameSink> sink;
-    if (args.recording) sink = make_sink(args.record, sink_options(args));
-    held.emplace();
+    if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options(args));
+    held.hold();
+    if (const int sig = held.came()) return 128 + sig;
+    // Should vga run be killed outright, the command's group is stopped and
+    // what would have been removed on the way out is removed.
+    std::vector<std::filesystem::path> leftovers;
+    if (temp) leftovers.push_back(temp->folder());
+    if (sink && !sink->partial_file().empty()) leftovers.push_back(sink->partial_file());
+    GroupWatchdog watchdog(leftovers);
 
     std::optional<RunMonitor> monitor;
     if (args.window && !adapter.lock_held(Role::Monitor)) {
-        monitor = RunMonitor::start(adapter, run_title(args.command), std::chrono::seconds(5));
-        if (!monitor && !ForwardedSignals::pending())
+        monitor =
+            RunMonitor::start(adapter, run_title(args.command), std::chrono::seconds(5), held);
+        if (!monitor && !held.came())
             std::fprintf(stderr, "vga run: --window: no monitor window came up; running without\n");
     }
-    if (const int sig = ForwardedSignals::pending()) return 128 + sig;
+    if (const int sig = held.came()) return 128 + sig;
 
     std::optional<UnseenRunHint> unseen;
     if (!sink && !monitor && !adapter.lock_held(Role::Monitor) &&
@@ -192,6 +199,8 @@ int run(const RunArgs& args) {
     options.argv = args.command;
     // The recording has standard output to itself.
     options.stdout_to_stderr = args.record == "-";
+    options.watchdog = &watchdog;
+    started = true;
     ProgressLine progress = ProgressLine::for_stderr(shown_target(args.record));
     if (sink) options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
     const int status = record_run(adapter, options, sink.get());
@@ -207,15 +216,29 @@ int run(const RunArgs& args) {
     return status;
 }
 
+int run(const RunArgs& args) {
+    // A signal to end the run ends it in order: before the command starts
+    // it ends the run (cutting short a wait such as a FIFO's for a reader),
+    // and from the sink's start on it waits until the command can take it.
+    // Made first so that it goes last, after the temporary adapter.
+    SignalScope held(kEndSignals, SignalScope::Action::Interrupt);
+    bool started = false;
+    try {
+        return run_held(args, held, started);
+    } catch (const std::exception&) {
+        if (const int sig = held.came(); sig && !started) return 128 + sig;
+        throw;
+    }
+}
+
 }  // namespace
 
 int run_main(int argc, char** argv) {
-    // A recording grown past the file size limit is a write error to report
-    // (and ffmpeg, inheriting this, says so too), not the death of vga run.
-    // The command itself starts with every signal at its default.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // So is a FIFO target whose reader went away.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A recording grown past the file size limit, or a FIFO target whose
+    // reader went away, is a write error to report (and ffmpeg, inheriting
+    // this, says so too), not the death of vga run.  The command itself
+    // starts with every signal at its default.
+    const SignalScope writes = ignore_write_signals();
     try {
         const RunArgs args = parse(argc, argv);
         if (args.help) {

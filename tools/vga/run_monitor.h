@@ -10,7 +10,8 @@
 #include <string>
 
 #include "adapter_file.h"
-#include "child_command.h"
+#include "child.h"
+#include "signal_scope.h"
 
 namespace vga::cli {
 
@@ -18,9 +19,10 @@ class RunMonitor {
   public:
     // Starts `vga monitor` for the adapter, its title naming `command`, and
     // waits (asleep) up to `wait` until it shows the adapter; nullopt when
-    // none came up, or a signal to end the run came meanwhile.
+    // none came up, or `run_end` took a signal meanwhile.
     static std::optional<RunMonitor> start(AdapterFile& adapter, const std::string& command,
-                                           std::chrono::milliseconds wait);
+                                           std::chrono::milliseconds wait,
+                                           const SignalScope& run_end);
     RunMonitor(RunMonitor&&) = default;
     RunMonitor& operator=(RunMonitor&&) = default;
     ~RunMonitor();

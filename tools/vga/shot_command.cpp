@@ -1,5 +1,4 @@
 // vga shot: the screen as it stands, as a paletted PNG.
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "frame_stream.h"
 #include "output_file.h"
 #include "png_file.h"
+#include "signal_scope.h"
 
 namespace vga::cli {
 namespace {
@@ -40,7 +40,7 @@ void add_shot_command(CLI::App& app, int& status) {
         ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
         // Past the file size limit the write fails with a reason to report.
-        std::signal(SIGXFSZ, SIG_IGN);
+        const SignalScope size_limit({SIGXFSZ}, SignalScope::Action::Ignore);
         AdapterFile adapter = AdapterFile::open_existing(opt->adapter);
         if (adapter.is_named_by(opt->file))
             throw std::runtime_error(opt->file + " is the adapter file; save the shot elsewhere");

@@ -12,6 +12,7 @@ class TempAdapterPath {
     TempAdapterPath(const TempAdapterPath&) = delete;
     TempAdapterPath& operator=(const TempAdapterPath&) = delete;
     const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& folder() const { return folder_; }
 
   private:
     std::filesystem::path folder_;

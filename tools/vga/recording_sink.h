@@ -1,0 +1,16 @@
+// The sink of a recording command (`vga run --record`, `vga record`): a
+// target that is a FIFO nobody reads yet is waited for, and the wait is said
+// once on standard error, prefixed with the command's name.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frame_sink.h"
+
+namespace vga::cli {
+
+std::unique_ptr<FrameSink> make_recording_sink(const char* command, const std::string& target,
+                                               const SinkOptions& options);
+
+}  // namespace vga::cli

@@ -113,11 +113,13 @@ TEST_F(RecordTest, AnInterruptFinishesTheRecording) {
 // the file holds them.  Standard output takes a recording as a file does.
 TEST_F(RecordTest, SaysTheFramesTakenAndTheImagesWritten) {
     const fs::path gif = dir_ / "x.gif";
+    std::string err;
     {
-        Background recorder = record({"--frames", "140", gif.string()});
+        MarkedProcess recorder = record({"--frames", "140", gif.string()});
         wait_for_recorder();
         ASSERT_EQ(show(60), 0);  // more than 140 frames, the picture still for many
-        ASSERT_EQ(recorder.wait(), 0) << read_file(dir_ / "err");
+        ASSERT_EQ(recorder.wait(), 0) << recorder.err();
+        err = recorder.err();
     }
     int error = 0;
     GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
@@ -126,26 +128,25 @@ TEST_F(RecordTest, SaysTheFramesTakenAndTheImagesWritten) {
     const int images = file->ImageCount;
     DGifCloseFile(file, &error);
     EXPECT_LT(images, 140);
-    EXPECT_NE(read_file(dir_ / "err")
-                  .find("vga record: 140 frames recorded to " + gif.string() + " as " +
-                        std::to_string(images) + " images\n"),
+    EXPECT_NE(err.find("vga record: 140 frames recorded to " + gif.string() + " as " +
+                       std::to_string(images) + " images\n"),
               std::string::npos)
-        << read_file(dir_ / "err");
+        << err;
 
     const fs::path streamed = dir_ / "streamed.txt";
     {
-        Background recorder({"/bin/sh", "-c", "exec \"$@\" > '" + streamed.string() + "'", "sh",
-                             bin("vga").string(), "record", "--adapter", adapter_.path().string(),
-                             "--frames", "25", "--format", "txt", "-"},
-                            dir_ / "err");
+        MarkedProcess recorder({"/bin/sh", "-c", "exec \"$@\" > '" + streamed.string() + "'", "sh",
+                                bin("vga").string(), "record", "--adapter",
+                                adapter_.path().string(), "--frames", "25", "--format", "txt",
+                                "-"});
         wait_for_recorder();
         ASSERT_EQ(show(10), 0);
-        ASSERT_EQ(recorder.wait(), 0) << read_file(dir_ / "err");
+        ASSERT_EQ(recorder.wait(), 0) << recorder.err();
+        err = recorder.err();
     }
     EXPECT_EQ(digests(read_file(streamed)).size(), 25u);
-    EXPECT_NE(read_file(dir_ / "err").find("vga record: 25 frames recorded to standard output\n"),
-              std::string::npos)
-        << read_file(dir_ / "err");
+    EXPECT_NE(err.find("vga record: 25 frames recorded to standard output\n"), std::string::npos)
+        << err;
 }
 
 // A target that takes no more bytes is a failed recording reported as such,

@@ -101,25 +101,6 @@ int open_file(const std::filesystem::path& path, bool create = true) {
 
 }  // namespace
 
-std::optional<Clock> parse_clock(std::string_view name) {
-    if (name == "virtual") return Clock::Virtual;
-    if (name == "paced") return Clock::Paced;
-    if (name == "live") return Clock::Live;
-    return std::nullopt;
-}
-
-const char* clock_name(Clock clock) {
-    switch (clock) {
-        case Clock::Virtual:
-            return "virtual";
-        case Clock::Paced:
-            return "paced";
-        case Clock::Live:
-            return "live";
-    }
-    return "unknown";
-}
-
 std::filesystem::path default_adapter_path() {
     if (const char* named = std::getenv("VGA_ADAPTER"); named && *named) return named;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -1,0 +1,87 @@
+// Runs the programs on the page: each run starts a fresh instance of the
+// program's module (a process), hands it the card as the last run left it
+// and the page's files, and takes the card back when it exits.  Every frame
+// it publishes goes through the host module, which notes its digest line and
+// draws it; `onFrame` is told after each.
+"use strict";
+const VgaLiveCore = (() => {
+  class Core {
+    constructor(host, programs, onFrame) {
+      this.host = host;
+      this.programs = programs;
+      this.onFrame = onFrame;
+      this.files = new Map();
+      this.running = false;
+    }
+
+    putFile(name, bytes) {
+      if (typeof name !== "string" || !/^[^/\0]+$/.test(name) || name === "." || name === "..")
+        throw new Error(`a file name without slashes, not ${JSON.stringify(name)}`);
+      this.files.set(name, new Uint8Array(bytes));
+    }
+
+    reset() {
+      if (this.running) throw new Error("a program is running");
+      this.host._vga_reset();
+    }
+
+    digests() {
+      return this.host.UTF8ToString(this.host._vga_digests());
+    }
+
+    // Resolves to {status, stdout, stderr} when the program has exited.
+    async run(argv, {clock = "paced"} = {}) {
+      if (!Array.isArray(argv) || argv.length === 0 || !argv.every((a) => typeof a === "string"))
+        throw new Error("argv: a list of strings, the program's name first");
+      const factory = this.programs[argv[0]];
+      if (!factory)
+        throw new Error(`no program ${JSON.stringify(argv[0])}: ${Object.keys(this.programs).join(", ")}`);
+      if (this.running) throw new Error("a program is running");
+      if (!["paced", "virtual"].includes(clock) || !this.host.ccall("vga_set_clock", "number", ["string"], [clock]))
+        throw new Error(`clock: "paced" or "virtual", not ${JSON.stringify(clock)}`);
+      this.running = true;
+      try {
+        return await this.start(factory, argv);
+      } finally {
+        this.running = false;
+      }
+    }
+
+    async start(factory, argv) {
+      const host = this.host;
+      const stdout = [], stderr = [];
+      let exited;
+      const status = new Promise((resolve) => { exited = resolve; });
+      const program = await factory({
+        thisProgram: argv[0],
+        noInitialRun: true,
+        preRun: [(m) => m.FS.init(null, (c) => { if (c !== null) stdout.push(c); },
+                                  (c) => { if (c !== null) stderr.push(c); })],
+        onExit: (code) => exited(code),
+        // The program ends, not whatever runs the page (node would exit).
+        quit: (code, toThrow) => { throw toThrow; },
+        vgaFrame: (frame) => {
+          host.HEAPU8.set(program.HEAPU8.subarray(frame, frame + host._vga_frame_bytes()),
+                          host._vga_frame_slot());
+          host._vga_take_frame();
+          this.onFrame();
+        },
+      });
+      for (const [name, bytes] of this.files) program.FS.writeFile(name, bytes);
+      const bytes = host._vga_card_bytes();
+      const card = program._vga_card();
+      program.HEAPU8.set(host.HEAPU8.subarray(host._vga_card(), host._vga_card() + bytes), card);
+      try {
+        program.callMain(argv.slice(1));
+      } catch (e) {
+        // exit() before the first sleep ends the call here; onExit has the status.
+        if (!(e && e.name === "ExitStatus")) throw e;
+      }
+      const code = await status;
+      host.HEAPU8.set(program.HEAPU8.subarray(card, card + bytes), host._vga_card());
+      const text = (b) => new TextDecoder().decode(new Uint8Array(b));
+      return {status: code, stdout: text(stdout), stderr: text(stderr)};
+    }
+  }
+  return Core;
+})();

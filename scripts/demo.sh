@@ -24,6 +24,12 @@ jobs=${JOBS:-$(nproc)}
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$jobs" > /dev/null
+if command -v emcc > /dev/null; then
+  JOBS=$jobs scripts/build-web.sh > /dev/null
+  echo "The programs in a browser: $PWD/build/web/vga13.html (one file; open it from anywhere)"
+else
+  echo "The live page is skipped: no emcc (Debian's emscripten package)"
+fi
 
 show='"$0/getpic" "$1" 70 140 70 0 && "$0/EmberOut" "$1" 300'
 

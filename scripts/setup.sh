@@ -12,6 +12,7 @@ packages=(
   dosbox
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   chromium chromium-driver python3-selenium
+  emscripten
   scdoc man-db
 )
 

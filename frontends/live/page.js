@@ -104,9 +104,9 @@
   const argsOf = (program) => document.querySelector(`input[data-args="${program}"]`);
   const words = (text) => text.split(/\s+/).filter((w) => w.length > 0);
 
-  async function runShown(argv) {
+  async function runShown(argv, clock = $("clock").value) {
     say(`$ ${argv.join(" ")}\n`, "note");
-    const result = await api.run(argv, {clock: $("clock").value});
+    const result = await api.run(argv, {clock});
     if (result.stdout) say(result.stdout);
     if (result.stderr) say(result.stderr, "failed");
     if (result.stdout.length && !result.stdout.endsWith("\n")) say("\n");
@@ -131,6 +131,7 @@
 
   // The picture every command line names first.
   const choice = $("choice");
+  const samples = new Set([...document.querySelectorAll("script.sample")].map((b) => b.dataset.name));
   function addChoice(name) {
     if (![...choice.options].some((o) => o.value === name)) choice.append(new Option(name, name));
     choice.value = name;
@@ -177,21 +178,77 @@
     });
   }
 
-  // A picture file as it is; anything else through the converter.
+  const kPictureBytes = 64896;
+  const kLargestFile = 256 * 1024 * 1024;
+
+  // An image file to a picture file, as `vga img` makes one: the converter
+  // (in the host module) reads its header and refuses what it would refuse,
+  // the browser decodes it, the converter fits, resamples and quantises.
+  // Throws an Error saying why not.
+  async function convertImage(bytes, {fit, dither, byBrightness}) {
+    const host = core.host;
+    const at = host._malloc(bytes.length + 8);
+    let width, height;
+    try {
+      host.HEAPU8.set(bytes, at);
+      const size = at + bytes.length + (4 - (bytes.length % 4)) % 4;
+      const why = host.UTF8ToString(host._vga_image_check(at, bytes.length, size, size + 4));
+      if (why) throw new Error(why);
+      [width, height] = [host.HEAP32[size >> 2], host.HEAP32[(size >> 2) + 1]];
+    } finally {
+      host._free(at);
+    }
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([bytes]), {premultiplyAlpha: "none", colorSpaceConversion: "none"});
+    } catch (e) {
+      throw new Error("the browser cannot decode it (damaged, or a kind of image it does not read)");
+    }
+    if (bitmap.width !== width || bitmap.height !== height)
+      throw new Error(`the browser decoded it as ${bitmap.width}x${bitmap.height}, not the ${width}x${height} its header says`);
+    const scratch = document.createElement("canvas");
+    scratch.width = width;
+    scratch.height = height;
+    const c = scratch.getContext("2d", {willReadFrequently: true});
+    c.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const rgba = c.getImageData(0, 0, width, height).data;
+    const pixels = host._vga_image_pixels(width, height);  // may grow the memory
+    host.HEAPU8.set(rgba, pixels);
+    const picture = host.ccall("vga_convert", "number", ["string", "number", "number"], [fit, dither, byBrightness ? 1 : 0]);
+    if (!picture) throw new Error(`no such fit: ${fit}`);
+    return host.HEAPU8.slice(picture, picture + kPictureBytes);
+  }
+
+  // The user's file: a picture file as it is, an image through the
+  // converter; then its picture on the screen.  A file that will not do
+  // changes nothing but the console.
   async function takeFile(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const name = file.name.replace(/[^A-Za-z0-9._-]/g, "_").replace(/^\.+/, "") || "picture";
-    if (/\.img$/i.test(name)) {
-      if (bytes.length < 64896) {
-        say(`${file.name}: not a picture file (${bytes.length} bytes, a picture has at least 64896)\n`, "failed");
-        return;
+    // A name of its own: a built-in sample is never replaced.
+    const base = file.name.replace(/\.[^.]*$/, "").replace(/[^A-Za-z0-9_-]/g, "_") || "picture";
+    let name = base + ".img";
+    for (let n = 2; samples.has(name); ++n) name = `${base}-${n}.img`;
+    let picture;
+    try {
+      if (file.size > kLargestFile) throw new Error(`too large (${file.size} bytes; at most ${kLargestFile})`);
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (/\.img$/i.test(file.name)) {
+        if (bytes.length < kPictureBytes)
+          throw new Error(`not a picture file: ${bytes.length} bytes, a picture file has ${kPictureBytes}`);
+        picture = bytes;
+      } else {
+        picture = await convertImage(bytes, {
+          fit: $("fit").value, dither: Number($("dither").value), byBrightness: $("brightness").checked,
+        });
       }
-      await api.putFile(name, bytes);
-      addChoice(name);
-      say(`${file.name}: ready as ${name}\n`, "note");
+    } catch (e) {
+      say(`${file.name}: ${e.message}\n`, "failed");
       return;
     }
-    say(`${file.name}: only picture files (.img) can be used so far\n`, "failed");
+    await api.putFile(name, picture);
+    addChoice(name);
+    say(`${file.name}: ready as ${name}\n`, "note");
+    await runShown(["getpic", name, "0", "1", "0", "0"], "virtual");
   }
 
   connect();

@@ -4,15 +4,23 @@
 // frames as the screen shows them for the canvas.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "adapter_file.h"
+#include "byte_source.h"
+#include "file_error.h"
+#include "fit_screen.h"
 #include "frame.h"
 #include "frame_digest.h"
 #include "frame_stream.h"
+#include "image_header.h"
 #include "memory_adapter.h"
+#include "palette_order.h"
+#include "picture_file.h"
+#include "quantize.h"
 #include "screen_picture.h"
 #include "shared_state.h"
 
@@ -25,6 +33,9 @@ struct Host {
     std::string digests;
     vga::ScreenPicture picture;
     std::vector<std::uint8_t> rgba;
+    vgaimg::RgbaImage image;  // what the browser decoded, for the converter
+    std::vector<std::uint8_t> converted;
+    std::string error;
 };
 
 Host& host() {
@@ -100,5 +111,59 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
     h.card = vga::AdapterFile::reset(vga::default_adapter_path());
     h.digests.clear();
     h.shown = vga::snapshot(h.card.state());
+}
+
+// The converter, as `vga img` does it with the browser as the decoder.
+// Checks an image file's format and size from its header, before anything
+// decodes it: "" when it may be decoded, else why not (the format, no
+// pixels, too many pixels), with the width and height in *width, *height.
+EMSCRIPTEN_KEEPALIVE const char* vga_image_check(const std::uint8_t* bytes, unsigned size,
+                                                 int* width, int* height) {
+    Host& h = host();
+    try {
+        const vgaimg::ImageHeader header = vgaimg::readImageHeader(
+            vgaimg::ByteSource::inMemory(bytes, size), vgaimg::kDefaultMaxPixels);
+        *width = static_cast<int>(header.width);
+        *height = static_cast<int>(header.height);
+        h.error.clear();
+    } catch (const vgaimg::FileError& e) {
+        // The page names the file; the message names it "(memory)".
+        const std::string what = e.what();
+        const std::size_t colon = what.find(": ");
+        h.error = colon == std::string::npos ? what : what.substr(colon + 2);
+    }
+    return h.error.c_str();
+}
+
+// Room for the decoded image: width x height RGBA, straight alpha.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vga_image_pixels(int width, int height) {
+    Host& h = host();
+    h.image = vgaimg::RgbaImage(width, height);
+    return h.image.pixels.data();
+}
+
+// The picture file made of the image in vga_image_pixels(): fitted
+// ("fit", "fill" or "stretch"), resampled in linear light, quantised to the
+// DAC with `dither` from 0 to 1, the palette by brightness when asked.
+// kPictureFileSize bytes, or null for an unknown fit.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_convert(const char* fit, float dither,
+                                                     int by_brightness) {
+    Host& h = host();
+    const std::string mode = fit;
+    vgaimg::FitMode how;
+    if (mode == "fit")
+        how = vgaimg::FitMode::Fit;
+    else if (mode == "fill")
+        how = vgaimg::FitMode::Fill;
+    else if (mode == "stretch")
+        how = vgaimg::FitMode::Stretch;
+    else
+        return nullptr;
+    vgaimg::Picture picture =
+        vgaimg::quantize(vgaimg::fitToScreen(h.image, how), std::clamp(dither, 0.0f, 1.0f));
+    if (by_brightness) vgaimg::orderByBrightness(picture);
+    h.image = {};
+    h.converted = vgaimg::encodePictureFile(picture);
+    return h.converted.data();
 }
 }

@@ -9,10 +9,14 @@ VGA_BIN is the folder of the Linux build's programs, VGA_SOURCE_DIR the source
 tree (samples), LIVE_PAGE the built vga13.html."""
 
 import base64
+import math
 import os
+import struct
 import subprocess
 import tempfile
+import time
 import unittest
+import zlib
 
 from player_test import Browser, read_png
 
@@ -33,6 +37,26 @@ def linux_run(folder, commands, target):
     # vga run's own last word is where the recording went.
     stderr = "".join(l for l in done.stderr.splitlines(True) if not l.startswith("vga run: "))
     return done.returncode, done.stdout, stderr
+
+
+def shown_rgb(folder, picture):
+    """The RGB the Linux build shows for a picture file, from its PNG recording."""
+    target = os.path.join(folder, "shown.png")
+    linux_run(folder, [["getpic", picture, "0", "1", "0", "0"]], target)
+    return read_png(target)[3]
+
+
+def psnr(a, b):
+    error = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)
+    return 10 * math.log10(255 ** 2 / error) if error else math.inf
+
+
+def png_claiming(width, height):
+    """A PNG whose header gives its size; its one row is all the data it has."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\0" * (3 * width + 1))) + chunk(b"IEND", b""))
 
 
 class LiveTest(unittest.TestCase):
@@ -116,6 +140,82 @@ class LiveTest(unittest.TestCase):
         expected = 280 / 70.086 * 1000
         self.assertAlmostEqual(took, expected, delta=expected * 0.02, msg=f"{took:.0f} ms")
         self.assertEqual(len(b.call("vgaLive.digests()").splitlines()), 280)
+
+    def drop(self, name, data):
+        """Drops a file on the page as a user would; the console's new text
+        once the page has taken it, or said why not."""
+        b = self.browser
+        before = len(b.text("console"))
+        b.call("(() => { const dt = new DataTransfer();"
+               f" dt.items.add(new File([Uint8Array.from(atob('{base64.b64encode(data).decode()}'),"
+               f" c => c.charCodeAt(0))], {name!r}));"
+               " document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true,"
+               " cancelable: true})); })()")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            said = b.text("console")[before:]
+            if "exit status" in said or said.startswith(name + ": ") and "ready as" not in said:
+                return said
+            time.sleep(0.05)
+        self.fail(f"the page said nothing of {name}")
+
+    def test_a_dropped_image_is_converted_as_vga_img_converts_it_and_shown(self):
+        b = self.browser
+        jpeg = os.path.join(SOURCE, "samples", "yellow-flower.jpg")
+        with open(jpeg, "rb") as f:
+            said = self.drop("my flower.jpg", f.read())
+        self.assertIn("ready as my_flower.img", said)
+        self.assertIn("exit status 0", said)
+        self.assertIn("my_flower.img", b.driver.execute_script(
+            "return [...document.getElementById('choice').options].map(o => o.value)"))
+        shown = base64.b64decode(b.call("vgaLive.pixels()")["rgb"])
+        subprocess.run([os.path.join(BIN, "vga"), "img", jpeg, os.path.join(self.dir, "ref.img")], check=True)
+        # The same fit and resampling; only the quantisers differ.
+        self.assertGreater(psnr(shown, shown_rgb(self.dir, "ref.img")), 30)
+
+    def test_sample_round_trips_come_within_a_db_and_a_half_of_vga_img(self):
+        b = self.browser
+        b.driver.execute_script("document.getElementById('fit').value = 'stretch'")
+        try:
+            for sample in SAMPLES:
+                with self.subTest(sample=sample):
+                    png = os.path.join(self.dir, sample + ".png")
+                    back = os.path.join(self.dir, "back-" + sample)
+                    subprocess.run([os.path.join(BIN, "vga"), "img", sample, png], cwd=self.dir, check=True)
+                    subprocess.run([os.path.join(BIN, "vga"), "img", "--stretch", png, back], check=True)
+                    original = shown_rgb(self.dir, sample)
+                    with open(png, "rb") as f:
+                        self.assertIn("exit status 0", self.drop("trip.png", f.read()))
+                    page = psnr(base64.b64decode(b.call("vgaLive.pixels()")["rgb"]), original)
+                    reference = psnr(shown_rgb(self.dir, back), original)
+                    print(f"{sample}: page {page:.2f} dB, vga img {reference:.2f} dB")
+                    self.assertGreater(page, reference - 1.5)
+        finally:
+            b.driver.execute_script("document.getElementById('fit').value = 'fit'")
+
+    def test_a_file_that_will_not_do_gets_a_message_and_changes_nothing(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '0', '0'], {clock: 'virtual'})")
+        huge = os.path.join(self.dir, "huge.png")
+        with open(huge, "wb") as f:
+            f.write(png_claiming(30000, 30000))
+        refused = subprocess.run([os.path.join(BIN, "vga"), "img", huge, os.path.join(self.dir, "h.img")],
+                                 capture_output=True, text=True)
+        self.assertNotEqual(refused.returncode, 0)
+        too_large = refused.stderr.strip().split(huge + ": ", 1)[1]
+        before = [b.call("vgaLive.digests()"), b.call("vgaLive.pixels()"),
+                  b.driver.execute_script("return document.getElementById('choice').innerHTML")]
+        for name, data, message in [
+                ("notes.png", b"just some words, no image", "notes.png: not a PNG, JPEG, GIF or BMP image"),
+                ("huge.png", png_claiming(30000, 30000), "huge.png: " + too_large),
+                ("short.img", self.short, "short.img: not a picture file: 30000 bytes"),
+                ("broken.png", png_claiming(64, 64)[:60], "broken.png: the browser cannot decode it")]:
+            with self.subTest(file=name):
+                self.assertTrue(self.drop(name, data).startswith(message), message)
+                after = [b.call("vgaLive.digests()"), b.call("vgaLive.pixels()"),
+                         b.driver.execute_script("return document.getElementById('choice').innerHTML")]
+                self.assertTrue(after == before, "the page changed")
 
     def test_the_page_fetches_nothing_and_refuses_odd_calls(self):
         b = self.browser

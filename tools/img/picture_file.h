@@ -36,6 +36,9 @@ constexpr Rgb shownColour(Rgb entry) {
     return {shownComponent(entry.r), shownComponent(entry.g), shownComponent(entry.b)};
 }
 
+// The file's bytes.
+std::vector<std::uint8_t> encodePictureFile(const Picture& picture);
+
 // Writes the whole file or nothing: an existing file is replaced only once the new one is
 // complete.
 void writePictureFile(const std::filesystem::path& file, const Picture& picture);

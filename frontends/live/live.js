@@ -68,6 +68,8 @@ const VgaLiveCore = (() => {
         },
       });
       for (const [name, bytes] of this.files) program.FS.writeFile(name, bytes);
+      host._vga_run_begin();
+      for (const word of argv) host.ccall("vga_run_word", null, ["string"], [word]);
       const bytes = host._vga_card_bytes();
       const card = program._vga_card();
       program.HEAPU8.set(host.HEAPU8.subarray(host._vga_card(), host._vga_card() + bytes), card);

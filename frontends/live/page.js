@@ -251,6 +251,46 @@
     await runShown(["getpic", name, "0", "1", "0", "0"], "virtual");
   }
 
+  // The runs so far as the self-contained page `vga run --record x.html`
+  // writes: the host's change stream, compressed by the browser.
+  async function recordingPage() {
+    const host = core.host;
+    const sizes = host._malloc(8);
+    const stream = host._vga_recording_stream(sizes, sizes + 4);
+    const [size, frames] = [host.HEAPU32[sizes >> 2], host.HEAPU32[(sizes >> 2) + 1]];
+    host._free(sizes);
+    if (frames === 0) throw new Error("nothing to save yet: run a program first");
+    const raw = host.HEAPU8.slice(stream, stream + size);
+    const packed = new Uint8Array(await new Response(
+      new Blob([raw]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
+    const at = host._malloc(packed.length);
+    try {
+      host.HEAPU8.set(packed, at);
+      const now = new Date().toISOString();
+      const page = host.ccall("vga_recording_page", "number", ["number", "number", "number", "string"],
+                              [at, packed.length, frames, `${now.slice(0, 10)} ${now.slice(11, 16)} UTC`]);
+      return {text: host.UTF8ToString(page), frames};
+    } finally {
+      host._free(at);
+    }
+  }
+
+  function download(name, type, data) {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(new Blob([data], {type}));
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+
+  $("save-html").addEventListener("click", () => exclusive(async () => {
+    const page = await recordingPage();
+    download("vga13-recording.html", "text/html", page.text);
+    say(`saved vga13-recording.html: ${page.frames} frames\n`, "note");
+  }));
+
   connect();
   ready.catch((e) => say(`the page could not start: ${e.message || e}\n`, "failed"));
 })();

@@ -11,11 +11,13 @@
 
 #include "adapter_file.h"
 #include "byte_source.h"
+#include "change_stream.h"
 #include "file_error.h"
 #include "fit_screen.h"
 #include "frame.h"
 #include "frame_digest.h"
 #include "frame_stream.h"
+#include "html_page.h"
 #include "image_header.h"
 #include "memory_adapter.h"
 #include "palette_order.h"
@@ -26,6 +28,12 @@
 
 namespace {
 
+std::vector<std::uint8_t> header() {
+    std::vector<std::uint8_t> bytes;
+    vga::web::ChangeEncoder::header(bytes);
+    return bytes;
+}
+
 struct Host {
     vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
     vga::Frame incoming;
@@ -33,6 +41,13 @@ struct Host {
     std::string digests;
     vga::ScreenPicture picture;
     std::vector<std::uint8_t> rgba;
+    // The recording of the runs since the page opened or was reset.
+    vga::web::ChangeEncoder encoder;
+    std::vector<std::uint8_t> stream = header();
+    std::uint64_t frames = 0;
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::uint8_t> finished;  // the stream as saved, with its last frame
+    std::string page;
     vgaimg::RgbaImage image;  // what the browser decoded, for the converter
     std::vector<std::uint8_t> converted;
     std::string error;
@@ -73,6 +88,8 @@ EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     Host& h = host();
     h.digests += vga::frame_digest_line(h.incoming) + '\n';
     h.shown = h.incoming;
+    h.encoder.add(h.incoming, h.stream);
+    ++h.frames;
     draw(h, h.incoming);
 }
 
@@ -111,6 +128,46 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
     h.card = vga::AdapterFile::reset(vga::default_adapter_path());
     h.digests.clear();
     h.shown = vga::snapshot(h.card.state());
+    h.encoder = {};
+    h.stream = header();
+    h.frames = 0;
+    h.runs.clear();
+}
+
+// The recording: each run's words, the page calls vga_run_word once a word.
+EMSCRIPTEN_KEEPALIVE void vga_run_begin() { host().runs.emplace_back(); }
+EMSCRIPTEN_KEEPALIVE void vga_run_word(const char* word) { host().runs.back().emplace_back(word); }
+
+// The change stream of the runs so far, ending as a recording does (see
+// vga_digests), uncompressed: *size bytes, *frames frames.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, unsigned* frames) {
+    Host& h = host();
+    h.finished = h.stream;
+    std::uint64_t count = h.frames;
+    if (const vga::Frame now = vga::snapshot(h.card.state()); !(now == h.shown)) {
+        vga::web::ChangeEncoder last = h.encoder;
+        last.add(now, h.finished);
+        ++count;
+    }
+    *size = static_cast<unsigned>(h.finished.size());
+    *frames = static_cast<unsigned>(count);
+    return h.finished.data();
+}
+
+// The self-contained page `vga run --record x.html` writes, around the
+// stream as the browser compressed it; the command is the runs as one
+// shell line.
+EMSCRIPTEN_KEEPALIVE const char* vga_recording_page(const char* compressed, unsigned size,
+                                                    unsigned frames, const char* recorded_at) {
+    Host& h = host();
+    std::string line;
+    for (const auto& run : h.runs) line += (line.empty() ? "" : "; ") + vga::web::shell_words(run);
+    vga::web::PageInfo info;
+    info.frames = frames;
+    if (!h.runs.empty()) info.command = {"sh", "-c", line};
+    info.recorded_at = recorded_at;
+    h.page = vga::web::html_page(info, std::string_view(compressed, size));
+    return h.page.c_str();
 }
 
 // The converter, as `vga img` does it with the browser as the decoder.

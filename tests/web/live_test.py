@@ -217,6 +217,42 @@ class LiveTest(unittest.TestCase):
                          b.driver.execute_script("return document.getElementById('choice').innerHTML")]
                 self.assertTrue(after == before, "the page changed")
 
+    def saved(self, button):
+        """Clicks a save button; the file the browser saved."""
+        b = self.browser
+        folder = tempfile.mkdtemp(dir=self.dir)
+        b.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        b.driver.find_element("id", button).click()
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            done = [n for n in os.listdir(folder) if not n.endswith(".crdownload")]
+            if done:
+                return os.path.join(folder, done[0])
+            time.sleep(0.05)
+        self.fail(f"{button} saved nothing")
+
+    def test_the_saved_html_recording_plays_the_runs(self):
+        b = self.browser
+        runs = [["getpic", "sunset.img", "3", "2", "3", "0"], ["EmberOut", "sunset.img", "12"]]
+        self.page_run(runs)
+        digests = b.call("vgaLive.digests()").splitlines()
+        last = b.call("vgaLive.pixels()")
+        page = self.saved("save-html")
+        self.assertTrue(page.endswith(".html"))
+        b.open(page)
+        try:
+            b.call("vgaPlayer.ready")
+            self.assertEqual(b.call("vgaPlayer.frames"), len(digests))
+            self.assertEqual(b.text("command"),
+                             "sh -c 'getpic sunset.img 3 2 3 0; EmberOut sunset.img 12'")
+            b.call("vgaPlayer.seek(1e9)")
+            self.assertTrue(b.call("vgaPlayer.pixels()") == last, "the last frame differs")
+        finally:
+            b.open(PAGE)
+            b.call("vgaLive.ready")
+            b.call("vgaLive.putFile('short.img', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)))"
+                   % base64.b64encode(self.short).decode())
+
     def test_the_page_fetches_nothing_and_refuses_odd_calls(self):
         b = self.browser
         self.assertEqual(b.driver.execute_script("return performance.getEntriesByType('resource').length"), 0)

@@ -291,6 +291,17 @@
     say(`saved vga13-recording.html: ${page.frames} frames\n`, "note");
   }));
 
+  $("save-gif").addEventListener("click", () => exclusive(async () => {
+    const host = core.host;
+    const size = host._malloc(4);
+    const gif = host._vga_recording_gif(size);
+    const bytes = host.HEAPU8.slice(gif, gif + host.HEAPU32[size >> 2]);
+    host._free(size);
+    if (bytes.length === 0) throw new Error("nothing to save yet: run a program first");
+    download("vga13-recording.gif", "image/gif", bytes);
+    say(`saved vga13-recording.gif: ${bytes.length} bytes\n`, "note");
+  }));
+
   connect();
   ready.catch((e) => say(`the page could not start: ${e.message || e}\n`, "failed"));
 })();

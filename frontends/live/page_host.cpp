@@ -17,6 +17,7 @@
 #include "frame.h"
 #include "frame_digest.h"
 #include "frame_stream.h"
+#include "gif_animation.h"
 #include "html_page.h"
 #include "image_header.h"
 #include "memory_adapter.h"
@@ -46,7 +47,8 @@ struct Host {
     std::vector<std::uint8_t> stream = header();
     std::uint64_t frames = 0;
     std::vector<std::vector<std::string>> runs;
-    std::vector<std::uint8_t> finished;  // the stream as saved, with its last frame
+    vga::web::GifAnimation gif;
+    std::vector<std::uint8_t> finished;  // the stream or GIF as saved, with its last frame
     std::string page;
     vgaimg::RgbaImage image;  // what the browser decoded, for the converter
     std::vector<std::uint8_t> converted;
@@ -89,6 +91,7 @@ EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     h.digests += vga::frame_digest_line(h.incoming) + '\n';
     h.shown = h.incoming;
     h.encoder.add(h.incoming, h.stream);
+    h.gif.add(h.incoming);
     ++h.frames;
     draw(h, h.incoming);
 }
@@ -131,6 +134,7 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
     h.encoder = {};
     h.stream = header();
     h.frames = 0;
+    h.gif = {};
     h.runs.clear();
 }
 
@@ -151,6 +155,17 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, un
     }
     *size = static_cast<unsigned>(h.finished.size());
     *frames = static_cast<unsigned>(count);
+    return h.finished.data();
+}
+
+// The runs as the GIF `vga run --record x.gif` writes, ending as a
+// recording does: *size bytes, none when there was no frame.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size) {
+    Host& h = host();
+    std::optional<vga::Frame> last;
+    if (vga::Frame now = vga::snapshot(h.card.state()); !(now == h.shown)) last = now;
+    h.finished = h.gif.file(last);
+    *size = static_cast<unsigned>(h.finished.size());
     return h.finished.data();
 }
 

@@ -253,6 +253,19 @@ class LiveTest(unittest.TestCase):
             b.call("vgaLive.putFile('short.img', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)))"
                    % base64.b64encode(self.short).decode())
 
+    def test_the_saved_gif_is_the_linux_builds_byte_for_byte(self):
+        for name, commands in {
+                "a show that ends on the fire": [["getpic", "sunset.img", "5", "3", "5", "0"],
+                                                 ["EmberOut", "sunset.img", "20"]],
+                "a picture that goes back to text mode": [["getpic-blank", "water-drop.img", "2", "7", "2", "1"]],
+        }.items():
+            with self.subTest(run=name):
+                target = os.path.join(self.dir, "run.gif")
+                linux_run(self.dir, commands, target)
+                self.page_run(commands)
+                with open(self.saved("save-gif"), "rb") as page, open(target, "rb") as linux:
+                    self.assertTrue(page.read() == linux.read(), "the GIFs differ")
+
     def test_the_page_fetches_nothing_and_refuses_odd_calls(self):
         b = self.browser
         self.assertEqual(b.driver.execute_script("return performance.getEntriesByType('resource').length"), 0)

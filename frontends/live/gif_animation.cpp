@@ -12,7 +12,9 @@ constexpr std::uint64_t kSlotsPerSecond = 50;
 constexpr unsigned kCentisecondsPerSlot = 2;
 constexpr unsigned kMaxSlotsPerImage = 65535 / kCentisecondsPerSlot;
 
-std::uint64_t slot(std::uint64_t index) { return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz; }
+std::uint64_t slot(std::uint64_t index) {
+    return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz;
+}
 
 bool same_picture(const IndexedImage& a, const IndexedImage& b) {
     return a.index == b.index && a.rgb == b.rgb;
@@ -65,7 +67,8 @@ void compress(const std::uint8_t* pixels, std::size_t count, std::vector<std::ui
     constexpr unsigned kClear = 256, kEnd = 257, kLargest = 4095;
     out.push_back(8);
     CodeWriter codes(out);
-    std::vector<std::uint16_t> child(4096 * 256, 0);  // 0: no entry (codes below 258 are never children)
+    std::vector<std::uint16_t> child(4096 * 256,
+                                     0);  // 0: no entry (codes below 258 are never children)
     unsigned running = kEnd + 1, bits = 9, limit = 1u << bits;
     const auto output = [&](unsigned code) {
         codes.put(code, static_cast<int>(bits));
@@ -129,7 +132,8 @@ void GifAnimation::add(const Frame& frame) {
 
 void GifAnimation::keep(const Frame& frame) {
     IndexedImage picture = render(frame);
-    if (pending_ && same_picture(pending_->picture, picture) && pending_->slots < kMaxSlotsPerImage) {
+    if (pending_ && same_picture(pending_->picture, picture) &&
+        pending_->slots < kMaxSlotsPerImage) {
         ++pending_->slots;
         return;
     }

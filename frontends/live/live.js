@@ -5,6 +5,7 @@
 // draws it; `onFrame` is told after each.
 "use strict";
 const VgaLiveCore = (() => {
+  class Stopped extends Error {}
   class Core {
     constructor(host, programs, onFrame) {
       this.host = host;
@@ -12,6 +13,13 @@ const VgaLiveCore = (() => {
       this.onFrame = onFrame;
       this.files = new Map();
       this.running = false;
+      this.stopping = false;
+    }
+
+    // Ends the running program at its next frame with status 130, as an
+    // interrupt would; the card stays as it stood.
+    stop() {
+      if (this.running) this.stopping = true;
     }
 
     putFile(name, bytes) {
@@ -40,6 +48,7 @@ const VgaLiveCore = (() => {
       if (!["paced", "virtual"].includes(clock) || !this.host.ccall("vga_set_clock", "number", ["string"], [clock]))
         throw new Error(`clock: "paced" or "virtual", not ${JSON.stringify(clock)}`);
       this.running = true;
+      this.stopping = false;
       try {
         return await this.start(factory, argv);
       } finally {
@@ -65,6 +74,11 @@ const VgaLiveCore = (() => {
                           host._vga_frame_slot());
           host._vga_take_frame();
           this.onFrame();
+          if (this.stopping) {
+            exited(130);
+            // Unwinds the program for good; its instance is dropped.
+            throw new Stopped();
+          }
         },
       });
       for (const [name, bytes] of this.files) program.FS.writeFile(name, bytes);

@@ -118,14 +118,15 @@
   async function exclusive(work) {
     if (busy) return;
     busy = true;
-    document.querySelectorAll("button").forEach((b) => { b.disabled = true; });
+    const enable = (on) => document.querySelectorAll("button").forEach((b) => { b.disabled = (b.id === "stop") === on; });
+    enable(false);
     try {
       await work();
     } catch (e) {
       say(`${e.message || e}\n`, "failed");
     } finally {
       busy = false;
-      document.querySelectorAll("button").forEach((b) => { b.disabled = false; });
+      enable(true);
     }
   }
 
@@ -161,6 +162,7 @@
       if ((await runShown(["getpic", ...words(argsOf("getpic").value)])) === 0)
         await runShown(["EmberOut", ...words(argsOf("EmberOut").value)]);
     }));
+    $("stop").addEventListener("click", () => core.stop());
     $("reset").addEventListener("click", () => exclusive(async () => {
       await api.reset();
       say("a fresh card: text mode, the recording starts again\n", "note");

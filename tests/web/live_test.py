@@ -266,6 +266,23 @@ class LiveTest(unittest.TestCase):
                 with open(self.saved("save-gif"), "rb") as page, open(target, "rb") as linux:
                     self.assertTrue(page.read() == linux.read(), "the GIFs differ")
 
+    def test_stop_ends_a_long_run_and_the_page_runs_on(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        b.driver.execute_script("document.querySelector('input[data-args=EmberOut]').value = 'sunset.img 30000'")
+        before = len(b.text("console"))
+        b.driver.find_element("css selector", "button[data-program=EmberOut]").click()
+        time.sleep(0.5)
+        b.driver.find_element("id", "stop").click()
+        deadline = time.monotonic() + 10
+        while "exit status" not in b.text("console")[before:] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn("exit status 130", b.text("console")[before:])
+        frames = len(b.call("vgaLive.digests()").splitlines())
+        self.assertTrue(10 < frames < 200, frames)
+        result = b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
+        self.assertEqual(result["status"], 0)
+
     def test_the_page_fetches_nothing_and_refuses_odd_calls(self):
         b = self.browser
         self.assertEqual(b.driver.execute_script("return performance.getEntriesByType('resource').length"), 0)

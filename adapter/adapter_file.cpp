@@ -109,9 +109,6 @@ std::filesystem::path default_adapter_path() {
     return "/tmp/vga-adapter-" + std::to_string(geteuid());
 }
 
-AdapterFile::AdapterFile(std::filesystem::path path, int fd, SharedState* state)
-    : path_(std::move(path)), fd_(fd), state_(state) {}
-
 AdapterFile AdapterFile::open(const std::filesystem::path& path) { return attach(path, true); }
 
 AdapterFile AdapterFile::open_existing(const std::filesystem::path& path) {
@@ -162,20 +159,6 @@ void AdapterFile::replace(const std::filesystem::path& path) {
     ::close(fd);
     if (!regular) throw fail(path, "not a regular file");
     if (::unlink(path.c_str()) != 0) throw fail(path, reason(errno));
-}
-
-AdapterFile::AdapterFile(AdapterFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
-      state_(std::exchange(other.state_, nullptr)),
-      held_(std::exchange(other.held_, 0)) {}
-
-AdapterFile& AdapterFile::operator=(AdapterFile&& other) noexcept {
-    std::swap(path_, other.path_);
-    std::swap(fd_, other.fd_);
-    std::swap(state_, other.state_);
-    std::swap(held_, other.held_);
-    return *this;
 }
 
 AdapterFile::~AdapterFile() {

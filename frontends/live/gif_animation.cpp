@@ -6,20 +6,6 @@
 namespace vga::web {
 namespace {
 
-// Retraces run at 70.086 Hz; a slot is 2 cs, i.e. 50 slots a second.
-constexpr std::uint64_t kRetraceMilliHertz = 70086;
-constexpr std::uint64_t kSlotsPerSecond = 50;
-constexpr unsigned kCentisecondsPerSlot = 2;
-constexpr unsigned kMaxSlotsPerImage = 65535 / kCentisecondsPerSlot;
-
-std::uint64_t slot(std::uint64_t index) {
-    return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz;
-}
-
-bool same_picture(const IndexedImage& a, const IndexedImage& b) {
-    return a.index == b.index && a.rgb == b.rgb;
-}
-
 void put16(std::vector<std::uint8_t>& out, unsigned v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -99,12 +85,14 @@ void compress(const std::uint8_t* pixels, std::size_t count, std::vector<std::ui
     codes.finish();
 }
 
-std::vector<std::uint8_t> image_bytes(const IndexedImage& picture, unsigned slots) {
-    std::vector<std::uint8_t> out;
+}  // namespace
+
+void GifAnimation::append(const IndexedImage& picture, unsigned slots,
+                          std::vector<std::uint8_t>& out) {
     // Graphic control: kept in place, the delay, no transparency (its
     // unused index written as 255, as giflib writes it).
     out.insert(out.end(), {0x21, 0xF9, 4, 0x04});
-    put16(out, slots * kCentisecondsPerSlot);
+    put16(out, slots * kGifCentisecondsPerSlot);
     out.insert(out.end(), {0xFF, 0});
     // The image, its own 256-colour table.
     out.push_back(0x2C);
@@ -115,39 +103,19 @@ std::vector<std::uint8_t> image_bytes(const IndexedImage& picture, unsigned slot
     out.push_back(0x87);
     out.insert(out.end(), picture.rgb.begin(), picture.rgb.end());
     compress(picture.index.data(), picture.index.size(), out);
-    return out;
 }
 
-}  // namespace
-
-void GifAnimation::add(const Frame& frame) {
-    const std::uint64_t index = frames_++;
-    if (index > 0 && slot(index) == slot(index - 1)) {  // slot already shown
-        dropped_last_ = frame;
-        return;
-    }
-    dropped_last_.reset();
-    keep(frame);
-}
-
-void GifAnimation::keep(const Frame& frame) {
-    IndexedImage picture = render(frame);
-    if (pending_ && same_picture(pending_->picture, picture) &&
-        pending_->slots < kMaxSlotsPerImage) {
-        ++pending_->slots;
-        return;
-    }
-    if (pending_) written_.push_back(image_bytes(pending_->picture, pending_->slots));
-    pending_ = Image{std::move(picture), 1};
-}
+void GifAnimation::add(const Frame& frame) { timeline_.add(frame); }
 
 std::vector<std::uint8_t> GifAnimation::file(const std::optional<Frame>& last) const {
-    GifAnimation end = *this;
+    // The images still held back go to the end of this file only; the
+    // animation itself runs on.
+    std::vector<std::uint8_t> tail;
+    GifTimeline end = timeline_;
+    end.set_emit([&tail](IndexedImage image, unsigned slots) { append(image, slots, tail); });
     if (last) end.add(*last);
-    // The picture the runs ended on is shown even when its slot was taken.
-    if (end.dropped_last_) end.keep(*end.dropped_last_);
-    if (!end.pending_) return {};
-    end.written_.push_back(image_bytes(end.pending_->picture, end.pending_->slots));
+    end.finish();
+    if (images_.empty() && tail.empty()) return {};
 
     std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
     put16(out, kWidth);
@@ -158,7 +126,8 @@ std::vector<std::uint8_t> GifAnimation::file(const std::optional<Frame>& last) c
     // Loop forever, as shared animations are expected to.
     static constexpr char kLoop[] = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
     out.insert(out.end(), kLoop, kLoop + sizeof kLoop - 1);
-    for (const auto& image : end.written_) out.insert(out.end(), image.begin(), image.end());
+    out.insert(out.end(), images_.begin(), images_.end());
+    out.insert(out.end(), tail.begin(), tail.end());
     out.push_back(0x3B);
     return out;
 }

@@ -1,8 +1,7 @@
-// The page's GIF recording, laid out as `vga run --record x.gif` lays it out
-// (320x200, each kept frame with its own colour table, the retraces on a
-// 2 cs grid, a frame that looks like the one before lengthening its delay,
-// the last frame always shown), with an LZW coder of its own since giflib
-// is not built for the web.
+// The page's GIF recording, byte for byte what `vga run --record x.gif`
+// writes: 320x200, the recorder's timeline (gif_timeline.h), each image with
+// its own colour table, with an LZW coder of its own since giflib is not
+// built for the web.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "gif_timeline.h"
 
 namespace vga::web {
 
@@ -20,16 +20,15 @@ class GifAnimation {
     // when it differs from the last frame added; empty when no frame came.
     std::vector<std::uint8_t> file(const std::optional<Frame>& last) const;
 
+    GifAnimation() = default;
+    GifAnimation(const GifAnimation&) = delete;
+    GifAnimation& operator=(const GifAnimation&) = delete;
+
   private:
-    struct Image {
-        IndexedImage picture;
-        unsigned slots = 1;
-    };
-    void keep(const Frame& frame);
-    std::uint64_t frames_ = 0;
-    std::optional<Frame> dropped_last_;
-    std::vector<std::vector<std::uint8_t>> written_;  // images done, each with its delay
-    std::optional<Image> pending_;
+    std::vector<std::uint8_t> images_;  // each with its delay, as the file holds them
+    GifTimeline timeline_{
+        [this](IndexedImage image, unsigned slots) { append(image, slots, images_); }};
+    static void append(const IndexedImage& image, unsigned slots, std::vector<std::uint8_t>& out);
 };
 
 }  // namespace vga::web

@@ -47,7 +47,7 @@ struct Host {
     std::vector<std::uint8_t> stream = header();
     std::uint64_t frames = 0;
     std::vector<std::vector<std::string>> runs;
-    vga::web::GifAnimation gif;
+    std::optional<vga::web::GifAnimation> gif{std::in_place};
     std::vector<std::uint8_t> finished;  // the stream or GIF as saved, with its last frame
     std::string page;
     vgaimg::RgbaImage image;  // what the browser decoded, for the converter
@@ -91,7 +91,7 @@ EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     h.digests += vga::frame_digest_line(h.incoming) + '\n';
     h.shown = h.incoming;
     h.encoder.add(h.incoming, h.stream);
-    h.gif.add(h.incoming);
+    h.gif->add(h.incoming);
     ++h.frames;
     draw(h, h.incoming);
 }
@@ -134,7 +134,7 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
     h.encoder = {};
     h.stream = header();
     h.frames = 0;
-    h.gif = {};
+    h.gif.emplace();
     h.runs.clear();
 }
 
@@ -164,7 +164,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size) {
     Host& h = host();
     std::optional<vga::Frame> last;
     if (vga::Frame now = vga::snapshot(h.card.state()); !(now == h.shown)) last = now;
-    h.finished = h.gif.file(last);
+    h.finished = h.gif->file(last);
     *size = static_cast<unsigned>(h.finished.size());
     return h.finished.data();
 }

@@ -7,7 +7,6 @@
 #include "memory_adapter.h"
 
 #include <cstring>
-#include <utility>
 
 #include "adapter_file.h"
 #include "bios.h"
@@ -34,9 +33,6 @@ std::size_t state_bytes() { return offsetof(SharedState, ring); }
 
 std::filesystem::path default_adapter_path() { return "memory"; }
 
-AdapterFile::AdapterFile(std::filesystem::path path, int fd, SharedState* state)
-    : path_(std::move(path)), fd_(fd), state_(state) {}
-
 AdapterFile AdapterFile::attach(const std::filesystem::path& path, bool) {
     if (std::memcmp(card.magic, kAdapterMagic, sizeof card.magic) != 0 ||
         card.version != kAdapterVersion || card.size != sizeof(SharedState))
@@ -59,20 +55,6 @@ AdapterFile AdapterFile::reset(const std::filesystem::path& path) {
 }
 
 void AdapterFile::replace(const std::filesystem::path&) { card.magic[0] = 0; }
-
-AdapterFile::AdapterFile(AdapterFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
-      state_(std::exchange(other.state_, nullptr)),
-      held_(std::exchange(other.held_, 0)) {}
-
-AdapterFile& AdapterFile::operator=(AdapterFile&& other) noexcept {
-    std::swap(path_, other.path_);
-    std::swap(fd_, other.fd_);
-    std::swap(state_, other.state_);
-    std::swap(held_, other.held_);
-    return *this;
-}
 
 namespace {
 unsigned card_locks = 0;  // roles held by any open of the card

@@ -59,8 +59,8 @@ const VgaLiveCore = (() => {
     async start(factory, argv) {
       const host = this.host;
       const stdout = [], stderr = [];
-      let exited;
-      const status = new Promise((resolve) => { exited = resolve; });
+      let exited, crashed;
+      const status = new Promise((resolve, reject) => { exited = resolve; crashed = reject; });
       const program = await factory({
         thisProgram: argv[0],
         noInitialRun: true,
@@ -68,7 +68,13 @@ const VgaLiveCore = (() => {
                                   (c) => { if (c !== null) stderr.push(c); })],
         onExit: (code) => exited(code),
         // The program ends, not whatever runs the page (node would exit).
-        quit: (code, toThrow) => { throw toThrow; },
+        // Anything but an exit here is the program failing on its own (a
+        // trap, an abort), perhaps long after it started: the run ends too.
+        quit: (code, toThrow) => {
+          if (!(toThrow && toThrow.name === "ExitStatus") && !(toThrow instanceof Stopped))
+            crashed(new Error(`${argv[0]} failed: ${toThrow && toThrow.message ? toThrow.message : toThrow}`));
+          throw toThrow;
+        },
         vgaFrame: (frame) => {
           host.HEAPU8.set(program.HEAPU8.subarray(frame, frame + host._vga_frame_bytes()),
                           host._vga_frame_slot());
@@ -93,8 +99,13 @@ const VgaLiveCore = (() => {
         // exit() before the first sleep ends the call here; onExit has the status.
         if (!(e && e.name === "ExitStatus")) throw e;
       }
-      const code = await status;
-      host.HEAPU8.set(program.HEAPU8.subarray(card, card + bytes), host._vga_card());
+      let code;
+      try {
+        code = await status;
+      } finally {
+        // What the program left on the card stays, however it ended.
+        host.HEAPU8.set(program.HEAPU8.subarray(card, card + bytes), host._vga_card());
+      }
       const text = (b) => new TextDecoder().decode(new Uint8Array(b));
       return {status: code, stdout: text(stdout), stderr: text(stderr)};
     }

@@ -16,6 +16,7 @@ namespace vga {
 namespace {
 
 alignas(4096) SharedState card;
+unsigned card_locks = 0;  // roles held by any open of the card
 
 void make_power_on(SharedState& s, Clock clock) {
     power_on(s);
@@ -55,10 +56,6 @@ AdapterFile AdapterFile::reset(const std::filesystem::path& path) {
 }
 
 void AdapterFile::replace(const std::filesystem::path&) { card.magic[0] = 0; }
-
-namespace {
-unsigned card_locks = 0;  // roles held by any open of the card
-}
 
 AdapterFile::~AdapterFile() { card_locks &= ~held_; }
 

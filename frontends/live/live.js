@@ -97,7 +97,7 @@ const VgaLiveCore = (() => {
         program.callMain(argv.slice(1));
       } catch (e) {
         // exit() before the first sleep ends the call here; onExit has the status.
-        if (!(e && e.name === "ExitStatus")) throw e;
+        if (!(e && e.name === "ExitStatus")) crashed(new Error(`${argv[0]} failed: ${e && e.message ? e.message : e}`));
       }
       let code;
       try {

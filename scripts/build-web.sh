@@ -9,5 +9,5 @@ if ! command -v emcc > /dev/null; then
 fi
 jobs=${JOBS:-$(nproc)}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "build-web.sh: JOBS must be a positive number, not '$jobs'" >&2; exit 2; }
-cmake -S . -B build/web -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake -S . -B build/web -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release -DVGA_WERROR=ON > /dev/null
 cmake --build build/web -j "$jobs"

@@ -21,7 +21,7 @@ build_and_test() {
 web_page=()
 if command -v emcc > /dev/null; then
   echo "== web page"
-  scripts/build-web.sh
+  JOBS=$jobs scripts/build-web.sh
   web_page=(-DVGA_WEB_PAGE="$PWD/build/web/vga13.html")
 else
   echo "== web page skipped: no emcc (Debian's emscripten package)"

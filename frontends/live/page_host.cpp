@@ -60,6 +60,14 @@ Host& host() {
     return h;
 }
 
+// How a recording of the runs ends: with the display as the last program
+// left it, when that differs from its last frame.
+std::optional<vga::Frame> ending(const Host& h) {
+    vga::Frame now = vga::snapshot(h.card.state());
+    if (now == h.shown) return std::nullopt;
+    return now;
+}
+
 // `frame` as the screen shows it, as RGBA for a canvas.
 void draw(Host& h, const vga::Frame& frame) {
     h.picture = vga::screen_picture(frame);
@@ -107,14 +115,13 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_picture() { return host().rgba.data
 EMSCRIPTEN_KEEPALIVE int vga_picture_width() { return host().picture.width; }
 EMSCRIPTEN_KEEPALIVE int vga_picture_height() { return host().picture.height; }
 
-// The lines so far, ending as a recording does: with the display as the
-// last program left it, when that differs from its last frame.
+// The lines so far, ending as a recording does (ending()).
 EMSCRIPTEN_KEEPALIVE const char* vga_digests() {
     Host& h = host();
     static std::string lines;
     lines = h.digests;
-    if (const vga::Frame now = vga::snapshot(h.card.state()); !(now == h.shown))
-        lines += vga::frame_digest_line(now) + '\n';
+    if (const std::optional<vga::Frame> last = ending(h))
+        lines += vga::frame_digest_line(*last) + '\n';
     return lines.c_str();
 }
 
@@ -142,15 +149,15 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
 EMSCRIPTEN_KEEPALIVE void vga_run_begin() { host().runs.emplace_back(); }
 EMSCRIPTEN_KEEPALIVE void vga_run_word(const char* word) { host().runs.back().emplace_back(word); }
 
-// The change stream of the runs so far, ending as a recording does (see
-// vga_digests), uncompressed: *size bytes, *frames frames.
+// The change stream of the runs so far, ending as a recording does
+// (ending()), uncompressed: *size bytes, *frames frames.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, unsigned* frames) {
     Host& h = host();
     h.finished = h.stream;
     std::uint64_t count = h.frames;
-    if (const vga::Frame now = vga::snapshot(h.card.state()); !(now == h.shown)) {
-        vga::web::ChangeEncoder last = h.encoder;
-        last.add(now, h.finished);
+    if (const std::optional<vga::Frame> last = ending(h)) {
+        vga::web::ChangeEncoder encoder = h.encoder;
+        encoder.add(*last, h.finished);
         ++count;
     }
     *size = static_cast<unsigned>(h.finished.size());
@@ -159,12 +166,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, un
 }
 
 // The runs as the GIF `vga run --record x.gif` writes, ending as a
-// recording does: *size bytes, none when there was no frame.
+// recording does (ending()): *size bytes, none when there was no frame.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size) {
     Host& h = host();
-    std::optional<vga::Frame> last;
-    if (vga::Frame now = vga::snapshot(h.card.state()); !(now == h.shown)) last = now;
-    h.finished = h.gif->file(last);
+    h.finished = h.gif->file(ending(h));
     *size = static_cast<unsigned>(h.finished.size());
     return h.finished.data();
 }

@@ -24,34 +24,21 @@
     });
   }
 
-  const canvas = $("display");
-  const context = canvas.getContext("2d");
-  let core = null;
+  // The screen is the recording player's (player.js): the same drawing,
+  // the same sharp 4:3 scaling, the same CRT lines.
+  let core = null, screen = null;
+  const display = new vgaScreen.Display();
 
   function draw() {
-    const host = core.host;
-    const w = host._vga_picture_width(), h = host._vga_picture_height();
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-    }
-    const at = host._vga_picture();
-    context.putImageData(new ImageData(new Uint8ClampedArray(host.HEAPU8.subarray(at, at + w * h * 4)), w, h), 0, 0);
-  }
-
-  // The canvas's pixels as base64 RGB, rows top first.
-  function pixels() {
-    const {width, height} = canvas;
-    const rgba = context.getImageData(0, 0, width, height).data;
-    const rgb = new Uint8Array(width * height * 3);
-    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-      rgb[j] = rgba[i];
-      rgb[j + 1] = rgba[i + 1];
-      rgb[j + 2] = rgba[i + 2];
-    }
-    let binary = "";
-    for (let at = 0; at < rgb.length; at += 0x8000) binary += String.fromCharCode.apply(null, rgb.subarray(at, at + 0x8000));
-    return {width, height, rgb: btoa(binary)};
+    const host = core.host, heap = host.HEAPU8;
+    display.mode = host._vga_shown_mode();
+    display.pelMask = host._vga_shown_pel_mask();
+    const dac = host._vga_shown_dac(), pixels = host._vga_shown_pixels(), text = host._vga_shown_text();
+    display.dac.set(heap.subarray(dac, dac + display.dac.length));
+    display.pixels.set(heap.subarray(pixels, pixels + display.pixels.length));
+    display.text.set(new Uint16Array(heap.buffer, text, display.text.length));
+    screen.picture(display);
+    screen.present();
   }
 
   async function start() {
@@ -62,10 +49,17 @@
     const host = await factoryOf("page_host", compiled.page_host)({});
     const programs = {};
     for (const name of kPrograms) programs[name] = factoryOf(name, compiled[name]);
+    const font = host._vga_font();
+    screen = new vgaScreen.Screen($("display"), new Uint16Array(host.HEAPU8.buffer, font, 256 * 16).slice());
     core = new VgaLiveCore(host, programs, draw);
     for (const block of document.querySelectorAll("script.sample")) core.putFile(block.dataset.name, bytesOf(block));
-    host._vga_draw_display();
+    host._vga_show_display();
     draw();
+    new ResizeObserver(() => screen.present()).observe(screen.canvas);
+    $("crt").addEventListener("change", (e) => {
+      screen.crt = e.target.checked;
+      screen.present();
+    });
   }
 
   const ready = start();
@@ -77,17 +71,17 @@
       try {
         return await core.run(argv, options);
       } finally {
-        core.host._vga_draw_display();
+        core.host._vga_show_display();
         draw();
       }
     }),
     reset: () => ready.then(() => {
       core.reset();
-      core.host._vga_draw_display();
+      core.host._vga_show_display();
       draw();
     }),
     digests: () => ready.then(() => core.digests()),
-    pixels: () => ready.then(pixels),
+    pixels: () => ready.then(() => screen.rgb()),
   };
   window.vgaLive = api;
 

@@ -1,7 +1,7 @@
 // The page's side of the card, one module for the page's whole life: it keeps
 // the card between programs, takes each frame a program publishes, keeps
-// the digest lines a .txt recording of the runs would hold, and draws
-// frames as the screen shows them for the canvas.
+// the digest lines, HTML and GIF a recording of the runs would hold, keeps
+// what the screen shows for the page to draw, and converts images.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -24,8 +24,8 @@
 #include "palette_order.h"
 #include "picture_file.h"
 #include "quantize.h"
-#include "screen_picture.h"
 #include "shared_state.h"
+#include "text_font.h"
 
 namespace {
 
@@ -40,8 +40,7 @@ struct Host {
     vga::Frame incoming;
     vga::Frame shown = vga::snapshot(card.state());  // the last frame taken
     std::string digests;
-    vga::ScreenPicture picture;
-    std::vector<std::uint8_t> rgba;
+    vga::Frame drawn;  // what the screen shows now, for the page's canvas
     // The recording of the runs since the page opened or was reset.
     vga::web::ChangeEncoder encoder;
     std::vector<std::uint8_t> stream = header();
@@ -68,19 +67,6 @@ std::optional<vga::Frame> ending(const Host& h) {
     return now;
 }
 
-// `frame` as the screen shows it, as RGBA for a canvas.
-void draw(Host& h, const vga::Frame& frame) {
-    h.picture = vga::screen_picture(frame);
-    h.rgba.resize(h.picture.xrgb.size() * 4);
-    for (std::size_t i = 0; i < h.picture.xrgb.size(); ++i) {
-        const std::uint32_t c = h.picture.xrgb[i];
-        h.rgba[4 * i] = static_cast<std::uint8_t>(c >> 16);
-        h.rgba[4 * i + 1] = static_cast<std::uint8_t>(c >> 8);
-        h.rgba[4 * i + 2] = static_cast<std::uint8_t>(c);
-        h.rgba[4 * i + 3] = 255;
-    }
-}
-
 }  // namespace
 
 extern "C" {
@@ -93,7 +79,7 @@ EMSCRIPTEN_KEEPALIVE unsigned vga_card_bytes() { return static_cast<unsigned>(vg
 EMSCRIPTEN_KEEPALIVE void* vga_frame_slot() { return &host().incoming; }
 EMSCRIPTEN_KEEPALIVE unsigned vga_frame_bytes() { return sizeof(vga::Frame); }
 
-// Notes the digest line of the frame in vga_frame_slot() and draws it.
+// Notes the digest line of the frame in vga_frame_slot() and shows it.
 EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     Host& h = host();
     h.digests += vga::frame_digest_line(h.incoming) + '\n';
@@ -101,19 +87,35 @@ EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     h.encoder.add(h.incoming, h.stream);
     h.gif->add(h.incoming);
     ++h.frames;
-    draw(h, h.incoming);
+    h.drawn = h.incoming;
 }
 
-// Draws the display as it stands now (on opening the page, after a reset).
-EMSCRIPTEN_KEEPALIVE void vga_draw_display() {
+// Shows the display as it stands now (on opening the page, after a run or
+// a reset).
+EMSCRIPTEN_KEEPALIVE void vga_show_display() {
     Host& h = host();
-    draw(h, vga::snapshot(h.card.state()));
+    h.drawn = vga::snapshot(h.card.state());
 }
 
-// The last drawing: RGBA, width by height, rows top first.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_picture() { return host().rgba.data(); }
-EMSCRIPTEN_KEEPALIVE int vga_picture_width() { return host().picture.width; }
-EMSCRIPTEN_KEEPALIVE int vga_picture_height() { return host().picture.height; }
+// What the screen shows, for the player's drawing: mode, pel mask, the DAC
+// (768 bytes), graphics memory (64,000 bytes) and text cells (2,000).
+EMSCRIPTEN_KEEPALIVE int vga_shown_mode() { return host().drawn.mode; }
+EMSCRIPTEN_KEEPALIVE int vga_shown_pel_mask() { return host().drawn.pel_mask; }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_shown_dac() { return host().drawn.dac.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_shown_pixels() { return host().drawn.pixels.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* vga_shown_text() { return host().drawn.text.data(); }
+
+// The text font as the player takes it: 256 glyphs of 16 rows, bit 8 the
+// leftmost of 9 dots.
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* vga_font() {
+    static const std::vector<std::uint16_t> rows = [] {
+        std::vector<std::uint16_t> all;
+        for (const vga::Glyph& glyph : vga::text_font())
+            all.insert(all.end(), glyph.begin(), glyph.end());
+        return all;
+    }();
+    return rows.data();
+}
 
 // The lines so far, ending as a recording does (ending()).
 EMSCRIPTEN_KEEPALIVE const char* vga_digests() {

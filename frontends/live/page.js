@@ -68,6 +68,7 @@
     putFile: (name, bytes) => ready.then(() => core.putFile(name, bytes)),
     // The display stays as the program left it, as a card's does.
     run: (argv, options) => ready.then(async () => {
+      if (core.running) throw new Error("a program is running");  // and it has the screen
       try {
         return await core.run(argv, options);
       } finally {
@@ -103,7 +104,7 @@
     const result = await api.run(argv, {clock});
     if (result.stdout) say(result.stdout);
     if (result.stderr) say(result.stderr, "failed");
-    if (result.stdout.length && !result.stdout.endsWith("\n")) say("\n");
+    if (!`${result.stdout}${result.stderr}`.endsWith("\n") && (result.stdout || result.stderr)) say("\n");
     say(`exit status ${result.status}\n`, result.status === 0 ? "status" : "failed");
     return result.status;
   }

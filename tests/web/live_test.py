@@ -266,13 +266,18 @@ class LiveTest(unittest.TestCase):
                 with open(self.saved("save-gif"), "rb") as page, open(target, "rb") as linux:
                     self.assertTrue(page.read() == linux.read(), "the GIFs differ")
 
-    def test_stop_ends_a_long_run_and_the_page_runs_on(self):
+    def test_stop_ends_a_long_run_and_the_page_runs_on_one_program_at_a_time(self):
         b = self.browser
         b.call("vgaLive.reset()")
         b.driver.execute_script("document.querySelector('input[data-args=EmberOut]').value = 'sunset.img 30000'")
         before = len(b.text("console"))
         b.driver.find_element("css selector", "button[data-program=EmberOut]").click()
         time.sleep(0.5)
+        # One program at a time, as on a DOS machine: a second run is refused.
+        with self.assertRaisesRegex(AssertionError, "a program is running"):
+            b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
+        with self.assertRaisesRegex(AssertionError, "a program is running"):
+            b.call("vgaLive.reset()")
         b.driver.find_element("id", "stop").click()
         deadline = time.monotonic() + 10
         while "exit status" not in b.text("console")[before:] and time.monotonic() < deadline:

@@ -101,25 +101,6 @@ int open_file(const std::filesystem::path& path, bool create = true) {
 
 }  // namespace
 
-std::optional<Clock> parse_clock(std::string_view name) {
-    if (name == "virtual") return Clock::Virtual;
-    if (name == "paced") return Clock::Paced;
-    if (name == "live") return Clock::Live;
-    return std::nullopt;
-}
-
-const char* clock_name(Clock clock) {
-    switch (clock) {
-        case Clock::Virtual:
-            return "virtual";
-        case Clock::Paced:
-            return "paced";
-        case Clock::Live:
-            return "live";
-    }
-    return "unknown";
-}
-
 std::filesystem::path default_adapter_path() {
     if (const char* named = std::getenv("VGA_ADAPTER"); named && *named) return named;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -127,9 +108,6 @@ std::filesystem::path default_adapter_path() {
         return std::filesystem::path(runtime) / "vga-adapter";
     return "/tmp/vga-adapter-" + std::to_string(geteuid());
 }
-
-AdapterFile::AdapterFile(std::filesystem::path path, int fd, SharedState* state)
-    : path_(std::move(path)), fd_(fd), state_(state), guard_(state, sizeof(SharedState)) {}
 
 AdapterFile AdapterFile::open(const std::filesystem::path& path) { return attach(path, true); }
 
@@ -183,24 +161,6 @@ void AdapterFile::replace(const std::filesystem::path& path) {
     if (::unlink(path.c_str()) != 0) throw fail(path, reason(errno));
 }
 
-AdapterFile::AdapterFile(AdapterFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
-      state_(std::exchange(other.state_, nullptr)),
-      guard_(std::move(other.guard_)),
-      window_guard_(std::move(other.window_guard_)),
-      held_(std::exchange(other.held_, 0)) {}
-
-AdapterFile& AdapterFile::operator=(AdapterFile&& other) noexcept {
-    std::swap(path_, other.path_);
-    std::swap(fd_, other.fd_);
-    std::swap(state_, other.state_);
-    std::swap(guard_, other.guard_);
-    std::swap(window_guard_, other.window_guard_);
-    std::swap(held_, other.held_);
-    return *this;
-}
-
 AdapterFile::~AdapterFile() {
     // Before the mapping goes, so that no later fault is taken for it.
     guard_ = MappingGuard();
@@ -237,11 +197,6 @@ void AdapterFile::map_window(void* at) {
              kWindowFileOffset) == MAP_FAILED)
         throw fail(path_, "cannot map its video memory: " + reason(errno));
     window_guard_ = MappingGuard(at, kWindowSize);
-}
-
-void AdapterFile::check_intact() const {
-    if (guard_.lost() || window_guard_.lost())
-        throw fail(path_, "its file was truncated while in use");
 }
 
 bool AdapterFile::is_named_by(const std::filesystem::path& path) const {

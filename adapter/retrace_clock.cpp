@@ -11,14 +11,6 @@ namespace {
 constexpr std::uint8_t kStatusRetrace = 0x09;  // bit 3 retrace, bit 0 not drawing
 constexpr std::uint8_t kStatusDrawing = 0x00;
 
-void sleep_until(std::int64_t ns) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    ts.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
-}
-
 // Holds a paced retrace back to one frame time after the last; a program
 // that ran late gets its retrace at once and the pace restarts from there,
 // as it does from a stored time in the future (left by an earlier boot).

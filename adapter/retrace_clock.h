@@ -24,5 +24,7 @@ void clock_attach(AdapterFile& file);
 std::uint8_t read_input_status(AdapterFile& file);
 
 std::int64_t monotonic_ns();
+// Sleeps until monotonic_ns() reaches `ns`.  On the web it yields to the page.
+void sleep_until(std::int64_t ns);
 
 }  // namespace vga

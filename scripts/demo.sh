@@ -26,6 +26,12 @@ jobs=${JOBS:-$(nproc)}
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j "$jobs" > /dev/null
+if command -v emcc > /dev/null; then
+  JOBS=$jobs scripts/build-web.sh > /dev/null
+  echo "The programs in a browser: $PWD/build/web/vga13.html (one file; open it from anywhere)"
+else
+  echo "The live page is skipped: no emcc (Debian's emscripten package)"
+fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   build/bin/vga run --window --clock paced -- \

@@ -17,10 +17,19 @@ build_and_test() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 
+# The live page, when emscripten is there: its browser test runs in the build below.
+web_page=()
+if command -v emcc > /dev/null; then
+  echo "== web page"
+  JOBS=$jobs scripts/build-web.sh
+  web_page=(-DVGA_WEB_PAGE="$PWD/build/web/vga13.html")
+else
+  echo "== web page skipped: no emcc (Debian's emscripten package)"
+fi
 echo "== formatting"
 scripts/format.sh --check
 echo "== build and test"
-build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${web_page[@]}"
 echo "== fuzzing (60 s each, side by side)"
 scripts/fuzz.sh build
 VGA_FUZZ_BUILT=1 scripts/fuzz.sh decode 60 > build-fuzz/decode.log 2>&1 &

@@ -16,15 +16,6 @@
 namespace vga {
 namespace {
 
-// A slot is 2 cs, i.e. 50 slots a second.
-constexpr std::uint64_t kSlotsPerSecond = 50;
-constexpr int kCentisecondsPerSlot = 2;
-constexpr unsigned kMaxSlotsPerImage = 65535 / kCentisecondsPerSlot;
-
-bool same_picture(const IndexedImage& a, const IndexedImage& b) {
-    return a.index == b.index && a.rgb == b.rgb;
-}
-
 int append_bytes(GifFileType* gif, const unsigned char* bytes, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(gif->UserData);
     out->insert(out->end(), bytes, bytes + size);
@@ -51,7 +42,7 @@ GifImage image_bytes(const IndexedImage& image, unsigned slots, int scale,
     EGifSetGifVersion(gif, true);
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = static_cast<int>(slots) * kCentisecondsPerSlot;
+    control.DelayTime = static_cast<int>(slots) * kGifCentisecondsPerSlot;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
@@ -94,10 +85,6 @@ GifImage image_bytes(const IndexedImage& image, unsigned slots, int scale,
 }
 
 }  // namespace
-
-std::uint64_t gif_slot(std::uint64_t index) {
-    return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz;
-}
 
 GifSink::GifSink(const std::filesystem::path& target, int scale)
     : target_(target),
@@ -146,39 +133,10 @@ void GifSink::GifCloser::operator()(GifFileType* gif) const {
     EGifCloseFile(gif, &error);
 }
 
-void GifSink::add(const Frame& frame) {
-    const std::uint64_t index = frames_++;
-    if (index > 0 && gif_slot(index) == gif_slot(index - 1)) {  // slot already shown
-        dropped_last_ = frame;
-        return;
-    }
-    dropped_last_.reset();
-    keep(frame);
-}
-
-// A frame that shows what the pending image's frame showed lengthens that
-// image without being drawn again.
-void GifSink::keep(const Frame& frame) {
-    const bool room = pending_ && pending_slots_ < kMaxSlotsPerImage;
-    if (room && *pending_frame_ == frame) {
-        ++pending_slots_;
-        return;
-    }
-    IndexedImage image = render(frame);
-    if (room && same_picture(*pending_, image)) {
-        ++pending_slots_;
-        return;
-    }
-    if (pending_) write_pending();
-    pending_ = std::move(image);
-    pending_frame_ = frame;
-    pending_slots_ = 1;
-}
+void GifSink::add(const Frame& frame) { timeline_.add(frame); }
 
 void GifSink::finish() {
-    // The picture the run ended on is shown even when its slot was taken.
-    if (dropped_last_) keep(*dropped_last_);
-    if (pending_) write_pending();
+    timeline_.finish();
     images_.drain([this](const GifImage& done) { write_image(done.bytes); });
     int error = 0;
     if (EGifCloseFile(gif_.release(), &error) == GIF_ERROR) fail(error);
@@ -189,12 +147,10 @@ void GifSink::finish() {
 // image with the same indices as the one before it (a fade) waits for that
 // one's compressed pixels instead of compressing them again; that one's job
 // started first (the pool takes jobs in order), so the wait always ends.
-void GifSink::write_pending() {
-    auto image = std::make_shared<const IndexedImage>(std::move(*pending_));
-    pending_.reset();
+void GifSink::write(IndexedImage picture, unsigned slots) {
+    auto image = std::make_shared<const IndexedImage>(std::move(picture));
     ++images_written_;
     auto take = [this](const GifImage& done) { write_image(done.bytes); };
-    const unsigned slots = pending_slots_;
     if (sent_ && sent_->index == image->index) {
         images_.push(
             [image, slots, scale = scale_, target = target_, earlier = sent_bytes_] {

@@ -1,10 +1,5 @@
 // Animated GIF recording: every shown frame with its own 256-colour table,
-// pixels exact, LZW-compressed (lossless).  GIF delays count centiseconds and
-// browsers stretch any delay under 2 cs, so the 70.086 Hz retraces are laid
-// on a 2 cs grid: a frame is kept when it is the first to begin in its 2 cs
-// slot, and the others (2 of every 7) are dropped, except the last frame,
-// which shows what the run ended on.  Kept frames that look the same as the
-// one before only lengthen its delay.
+// pixels exact, LZW-compressed (lossless), on the 2 cs grid of gif_timeline.h.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +12,12 @@
 #include "encode_pool.h"
 #include "frame.h"
 #include "frame_sink.h"
+#include "gif_timeline.h"
 #include "output_file.h"
 
 struct GifFileType;
 
 namespace vga {
-
-// The 2 cs slot in which retrace `index` (0 for the first) of a recording
-// begins; a frame is kept when its slot differs from its predecessor's.
-std::uint64_t gif_slot(std::uint64_t index);
 
 // One image's bytes in the file, and where its compressed pixels begin.
 struct GifImage {
@@ -49,8 +41,8 @@ class GifSink : public FrameSink {
     std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
-    void keep(const Frame& frame);
-    void write_pending();
+    // Sends an image of the timeline to be compressed and written.
+    void write(IndexedImage image, unsigned slots);
     void write_image(const std::vector<unsigned char>& bytes);
     [[noreturn]] void fail(int error) const;
     static int write_bytes(GifFileType* gif, const unsigned char* bytes, int size);
@@ -65,12 +57,9 @@ class GifSink : public FrameSink {
     int write_error_ = 0;      // errno of the write that failed, for the message
     bool discarding_ = false;  // an unfinished file is not written on
     std::unique_ptr<GifFileType, GifCloser> gif_;
-    std::uint64_t frames_ = 0;
     std::uint64_t images_written_ = 0;
-    std::optional<IndexedImage> pending_;       // kept, waiting for its delay
-    std::optional<Frame> pending_frame_;        // a frame that pending_ shows
-    unsigned pending_slots_ = 0;                // 2 cs slots it covers so far
-    std::optional<Frame> dropped_last_;         // the latest frame, when it was dropped
+    GifTimeline timeline_{
+        [this](IndexedImage image, unsigned slots) { write(std::move(image), slots); }};
     std::shared_ptr<const IndexedImage> sent_;  // the image last sent to be written
     std::shared_future<GifImage> sent_bytes_;   // the last whose pixels were compressed
     // Compression threads, and the images' bytes still to come.

@@ -16,7 +16,9 @@ namespace {
 // A short signature for people who look at the file; no program reads it.
 constexpr char kSignature[] = "vga-img 320x200 256-colour picture\r\n\x1a";
 
-std::vector<std::uint8_t> encode(const Picture& picture) {
+}  // namespace
+
+std::vector<std::uint8_t> encode_picture_file(const Picture& picture) {
     std::vector<std::uint8_t> bytes(kPictureFileSize, 0);
     std::memcpy(bytes.data(), kSignature, sizeof kSignature - 1);
     std::uint8_t* pal = bytes.data() + kHeaderSize;
@@ -29,10 +31,8 @@ std::vector<std::uint8_t> encode(const Picture& picture) {
     return bytes;
 }
 
-}  // namespace
-
 void write_picture_file(const std::filesystem::path& file, const Picture& picture) {
-    const std::vector<std::uint8_t> bytes = encode(picture);
+    const std::vector<std::uint8_t> bytes = encode_picture_file(picture);
     vga::OutputFile out(file);
     out.write(bytes.data(), bytes.size());
     out.commit();

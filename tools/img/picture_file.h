@@ -36,6 +36,9 @@ constexpr Rgb shown_colour(Rgb entry) {
     return {shown_component(entry.r), shown_component(entry.g), shown_component(entry.b)};
 }
 
+// The file's bytes.
+std::vector<std::uint8_t> encode_picture_file(const Picture& picture);
+
 // Writes the whole file or nothing: an existing file is replaced only once the new one is
 // complete.
 void write_picture_file(const std::filesystem::path& file, const Picture& picture);

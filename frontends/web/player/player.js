@@ -492,6 +492,13 @@
     return player;
   }
 
+  // A page without a recording (the live page) draws its own frames with
+  // this screen.
+  if (!$("stream")) {
+    window.vgaScreen = { Screen, Display };
+    return;
+  }
+
   // For tests and scripts: await vgaPlayer.ready, then seek(index) (0 for
   // the first frame) and read the frame back with pixels().
   const ready = start();

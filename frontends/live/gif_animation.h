@@ -1,0 +1,34 @@
+// The page's GIF recording, byte for byte what `vga run --record x.gif`
+// writes: 320x200, the recorder's timeline (gif_timeline.h), each image with
+// its own colour table, with an LZW coder of its own since giflib is not
+// built for the web.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "frame.h"
+#include "gif_timeline.h"
+
+namespace vga::web {
+
+class GifAnimation {
+  public:
+    void add(const Frame& frame);
+    // The file as it stands with `last` (the display now) shown at the end
+    // when it differs from the last frame added; empty when no frame came.
+    std::vector<std::uint8_t> file(const std::optional<Frame>& last) const;
+
+    GifAnimation() = default;
+    GifAnimation(const GifAnimation&) = delete;
+    GifAnimation& operator=(const GifAnimation&) = delete;
+
+  private:
+    std::vector<std::uint8_t> images_;  // each with its delay, as the file holds them
+    GifTimeline timeline_{
+        [this](IndexedImage image, unsigned slots) { append(image, slots, images_); }};
+    static void append(const IndexedImage& image, unsigned slots, std::vector<std::uint8_t>& out);
+};
+
+}  // namespace vga::web

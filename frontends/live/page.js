@@ -1,0 +1,304 @@
+// The live page: window.vgaLive for scripts and tests, and the controls
+// around it.  Everything it needs is in the page: the modules' code above,
+// their WebAssembly and the samples in the data blocks below the controls.
+"use strict";
+(() => {
+  const kPrograms = ["getpic", "getpic-blank", "EmberOut"];
+  const $ = (id) => document.getElementById(id);
+
+  function bytesOf(element) {
+    const text = atob(element.textContent.trim());
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+
+  // A factory for fresh instances of a module whose code is compiled once.
+  function factoryOf(name, compiled) {
+    return (options) => vgaModules[name]({
+      ...options,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance));
+        return {};
+      },
+    });
+  }
+
+  // The screen is the recording player's (player.js): the same drawing,
+  // the same sharp 4:3 scaling, the same CRT lines.
+  let core = null, screen = null;
+  const display = new vgaScreen.Display();
+
+  function draw() {
+    const host = core.host, heap = host.HEAPU8;
+    display.mode = host._vga_shown_mode();
+    display.pelMask = host._vga_shown_pel_mask();
+    const dac = host._vga_shown_dac(), pixels = host._vga_shown_pixels(), text = host._vga_shown_text();
+    display.dac.set(heap.subarray(dac, dac + display.dac.length));
+    display.pixels.set(heap.subarray(pixels, pixels + display.pixels.length));
+    display.text.set(new Uint16Array(heap.buffer, text, display.text.length));
+    screen.picture(display);
+    screen.present();
+  }
+
+  async function start() {
+    const compiled = {};
+    await Promise.all(["page_host", ...kPrograms].map(async (name) => {
+      compiled[name] = await WebAssembly.compile(bytesOf($("wasm-" + name)));
+    }));
+    const host = await factoryOf("page_host", compiled.page_host)({});
+    const programs = {};
+    for (const name of kPrograms) programs[name] = factoryOf(name, compiled[name]);
+    const font = host._vga_font();
+    screen = new vgaScreen.Screen($("display"), new Uint16Array(host.HEAPU8.buffer, font, 256 * 16).slice());
+    core = new VgaLiveCore(host, programs, draw);
+    for (const block of document.querySelectorAll("script.sample")) core.putFile(block.dataset.name, bytesOf(block));
+    host._vga_show_display();
+    draw();
+    new ResizeObserver(() => screen.present()).observe(screen.canvas);
+    $("crt").addEventListener("change", (e) => {
+      screen.crt = e.target.checked;
+      screen.present();
+    });
+  }
+
+  const ready = start();
+  const api = {
+    ready,
+    putFile: (name, bytes) => ready.then(() => core.putFile(name, bytes)),
+    // The display stays as the program left it, as a card's does.
+    run: (argv, options) => ready.then(async () => {
+      if (core.running) throw new Error("a program is running");  // and it has the screen
+      try {
+        return await core.run(argv, options);
+      } finally {
+        core.host._vga_show_display();
+        draw();
+      }
+    }),
+    reset: () => ready.then(() => {
+      core.reset();
+      core.host._vga_show_display();
+      draw();
+    }),
+    digests: () => ready.then(() => core.digests()),
+    pixels: () => ready.then(() => screen.rgb()),
+  };
+  window.vgaLive = api;
+
+  // The console panel: each run's command, its output and how it ended.
+  const panel = $("console");
+  function say(text, kind) {
+    const line = document.createElement("span");
+    if (kind) line.className = kind;
+    line.textContent = text;
+    panel.append(line);
+    panel.scrollTop = panel.scrollHeight;
+  }
+
+  const argsOf = (program) => document.querySelector(`input[data-args="${program}"]`);
+  const words = (text) => text.split(/\s+/).filter((w) => w.length > 0);
+
+  async function runShown(argv, clock = $("clock").value) {
+    say(`$ ${argv.join(" ")}\n`, "note");
+    const result = await api.run(argv, {clock});
+    if (result.stdout) say(result.stdout);
+    if (result.stderr) say(result.stderr, "failed");
+    if (!`${result.stdout}${result.stderr}`.endsWith("\n") && (result.stdout || result.stderr)) say("\n");
+    say(`exit status ${result.status}\n`, result.status === 0 ? "status" : "failed");
+    return result.status;
+  }
+
+  let busy = false;
+  async function exclusive(work) {
+    if (busy) return;
+    busy = true;
+    const enable = (on) => document.querySelectorAll("button").forEach((b) => { b.disabled = (b.id === "stop") === on; });
+    enable(false);
+    try {
+      await work();
+    } catch (e) {
+      say(`${e.message || e}\n`, "failed");
+    } finally {
+      busy = false;
+      enable(true);
+    }
+  }
+
+  // The picture every command line names first.
+  const choice = $("choice");
+  const samples = new Set([...document.querySelectorAll("script.sample")].map((b) => b.dataset.name));
+  function addChoice(name) {
+    if (![...choice.options].some((o) => o.value === name)) choice.append(new Option(name, name));
+    choice.value = name;
+    usePicture(name);
+  }
+  function usePicture(name) {
+    for (const program of kPrograms) {
+      const input = argsOf(program), rest = words(input.value).slice(1);
+      input.value = [name, ...rest].join(" ");
+    }
+  }
+  choice.addEventListener("change", () => usePicture(choice.value));
+
+  function connect() {
+    argsOf("getpic").value = "x 70 140 70 0";
+    argsOf("getpic-blank").value = "x 70 140 70 1";
+    argsOf("EmberOut").value = "x 300";
+    for (const block of document.querySelectorAll("script.sample")) addChoice(block.dataset.name);
+    choice.value = choice.options[0].value;
+    usePicture(choice.value);
+    document.querySelectorAll("button[data-program]").forEach((button) => {
+      const program = button.dataset.program;
+      button.addEventListener("click", () => exclusive(() => runShown([program, ...words(argsOf(program).value)])));
+      argsOf(program).addEventListener("keydown", (e) => { if (e.key === "Enter") button.click(); });
+    });
+    $("show").addEventListener("click", () => exclusive(async () => {
+      if ((await runShown(["getpic", ...words(argsOf("getpic").value)])) === 0)
+        await runShown(["EmberOut", ...words(argsOf("EmberOut").value)]);
+    }));
+    $("stop").addEventListener("click", () => core.stop());
+    $("reset").addEventListener("click", () => exclusive(async () => {
+      await api.reset();
+      say("a fresh card: text mode, the recording starts again\n", "note");
+    }));
+    $("file").addEventListener("change", (e) => {
+      const file = e.target.files[0];
+      if (file) exclusive(() => takeFile(file));
+      e.target.value = "";
+    });
+    document.body.addEventListener("dragover", (e) => e.preventDefault());
+    document.body.addEventListener("drop", (e) => {
+      e.preventDefault();
+      const file = e.dataTransfer.files[0];
+      if (file) exclusive(() => takeFile(file));
+    });
+  }
+
+  const kPictureBytes = 64896;
+  const kLargestFile = 256 * 1024 * 1024;
+
+  // An image file to a picture file, as `vga img` makes one: the converter
+  // (in the host module) reads its header and refuses what it would refuse,
+  // the browser decodes it, the converter fits, resamples and quantises.
+  // Throws an Error saying why not.
+  async function convertImage(bytes, {fit, dither, byBrightness}) {
+    const host = core.host;
+    const at = host._malloc(bytes.length + 8);
+    let width, height;
+    try {
+      host.HEAPU8.set(bytes, at);
+      const size = at + bytes.length + (4 - (bytes.length % 4)) % 4;
+      const why = host.UTF8ToString(host._vga_image_check(at, bytes.length, size, size + 4));
+      if (why) throw new Error(why);
+      [width, height] = [host.HEAP32[size >> 2], host.HEAP32[(size >> 2) + 1]];
+    } finally {
+      host._free(at);
+    }
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([bytes]), {premultiplyAlpha: "none", colorSpaceConversion: "none"});
+    } catch (e) {
+      throw new Error("the browser cannot decode it (damaged, or a kind of image it does not read)");
+    }
+    if (bitmap.width !== width || bitmap.height !== height)
+      throw new Error(`the browser decoded it as ${bitmap.width}x${bitmap.height}, not the ${width}x${height} its header says`);
+    const scratch = document.createElement("canvas");
+    scratch.width = width;
+    scratch.height = height;
+    const c = scratch.getContext("2d", {willReadFrequently: true});
+    c.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const rgba = c.getImageData(0, 0, width, height).data;
+    const pixels = host._vga_image_pixels(width, height);  // may grow the memory
+    host.HEAPU8.set(rgba, pixels);
+    const picture = host.ccall("vga_convert", "number", ["string", "number", "number"], [fit, dither, byBrightness ? 1 : 0]);
+    if (!picture) throw new Error(`no such fit: ${fit}`);
+    return host.HEAPU8.slice(picture, picture + kPictureBytes);
+  }
+
+  // The user's file: a picture file as it is, an image through the
+  // converter; then its picture on the screen.  A file that will not do
+  // changes nothing but the console.
+  async function takeFile(file) {
+    // A name of its own: a built-in sample is never replaced.
+    const base = file.name.replace(/\.[^.]*$/, "").replace(/[^A-Za-z0-9_-]/g, "_") || "picture";
+    let name = base + ".img";
+    for (let n = 2; samples.has(name); ++n) name = `${base}-${n}.img`;
+    let picture;
+    try {
+      if (file.size > kLargestFile) throw new Error(`too large (${file.size} bytes; at most ${kLargestFile})`);
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (/\.img$/i.test(file.name)) {
+        if (bytes.length < kPictureBytes)
+          throw new Error(`not a picture file: ${bytes.length} bytes, a picture file has ${kPictureBytes}`);
+        picture = bytes;
+      } else {
+        picture = await convertImage(bytes, {
+          fit: $("fit").value, dither: Number($("dither").value), byBrightness: $("brightness").checked,
+        });
+      }
+    } catch (e) {
+      say(`${file.name}: ${e.message}\n`, "failed");
+      return;
+    }
+    await api.putFile(name, picture);
+    addChoice(name);
+    say(`${file.name}: ready as ${name}\n`, "note");
+    await runShown(["getpic", name, "0", "1", "0", "0"], "virtual");
+  }
+
+  // The runs so far as the self-contained page `vga run --record x.html`
+  // writes: the host's change stream, compressed by the browser.
+  async function recordingPage() {
+    const host = core.host;
+    const sizes = host._malloc(8);
+    const stream = host._vga_recording_stream(sizes, sizes + 4);
+    const [size, frames] = [host.HEAPU32[sizes >> 2], host.HEAPU32[(sizes >> 2) + 1]];
+    host._free(sizes);
+    if (frames === 0) throw new Error("nothing to save yet: run a program first");
+    const raw = host.HEAPU8.slice(stream, stream + size);
+    const packed = new Uint8Array(await new Response(
+      new Blob([raw]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
+    const at = host._malloc(packed.length);
+    try {
+      host.HEAPU8.set(packed, at);
+      const now = new Date().toISOString();
+      const page = host.ccall("vga_recording_page", "number", ["number", "number", "number", "string"],
+                              [at, packed.length, frames, `${now.slice(0, 10)} ${now.slice(11, 16)} UTC`]);
+      return {text: host.UTF8ToString(page), frames};
+    } finally {
+      host._free(at);
+    }
+  }
+
+  function download(name, type, data) {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(new Blob([data], {type}));
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+
+  $("save-html").addEventListener("click", () => exclusive(async () => {
+    const page = await recordingPage();
+    download("vga13-recording.html", "text/html", page.text);
+    say(`saved vga13-recording.html: ${page.frames} frames\n`, "note");
+  }));
+
+  $("save-gif").addEventListener("click", () => exclusive(async () => {
+    const host = core.host;
+    const size = host._malloc(4);
+    const gif = host._vga_recording_gif(size);
+    const bytes = host.HEAPU8.slice(gif, gif + host.HEAPU32[size >> 2]);
+    host._free(size);
+    if (bytes.length === 0) throw new Error("nothing to save yet: run a program first");
+    download("vga13-recording.gif", "image/gif", bytes);
+    say(`saved vga13-recording.gif: ${bytes.length} bytes\n`, "note");
+  }));
+
+  connect();
+  ready.catch((e) => say(`the page could not start: ${e.message || e}\n`, "failed"));
+})();

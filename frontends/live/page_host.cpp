@@ -1,0 +1,248 @@
+// The page's side of the card, one module for the page's whole life: it keeps
+// the card between programs, takes each frame a program publishes, keeps
+// the digest lines, HTML and GIF a recording of the runs would hold, keeps
+// what the screen shows for the page to draw, and converts images.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adapter_file.h"
+#include "byte_source.h"
+#include "change_stream.h"
+#include "file_error.h"
+#include "fit_screen.h"
+#include "frame.h"
+#include "frame_digest.h"
+#include "frame_stream.h"
+#include "gif_animation.h"
+#include "html_page.h"
+#include "image_header.h"
+#include "memory_adapter.h"
+#include "palette_order.h"
+#include "picture_file.h"
+#include "quantize.h"
+#include "shared_state.h"
+#include "text_font.h"
+
+namespace {
+
+std::vector<std::uint8_t> header() {
+    std::vector<std::uint8_t> bytes;
+    vga::web::ChangeEncoder::header(bytes);
+    return bytes;
+}
+
+struct Host {
+    vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
+    vga::Frame incoming;
+    vga::Frame shown = vga::snapshot(card.state());  // the last frame taken
+    std::string digests;
+    vga::Frame drawn;  // what the screen shows now, for the page's canvas
+    // The recording of the runs since the page opened or was reset.
+    vga::web::ChangeEncoder encoder;
+    std::vector<std::uint8_t> stream = header();
+    std::uint64_t frames = 0;
+    std::vector<std::vector<std::string>> runs;
+    std::optional<vga::web::GifAnimation> gif{std::in_place};
+    std::vector<std::uint8_t> finished;  // the stream or GIF as saved, with its last frame
+    std::string page;
+    vgaimg::RgbaImage image;  // what the browser decoded, for the converter
+    std::vector<std::uint8_t> converted;
+    std::string error;
+};
+
+Host& host() {
+    static Host h;
+    return h;
+}
+
+// How a recording of the runs ends: with the display as the last program
+// left it, when that differs from its last frame.
+std::optional<vga::Frame> ending(const Host& h) {
+    vga::Frame now = vga::snapshot(h.card.state());
+    if (now == h.shown) return std::nullopt;
+    return now;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The card as the page keeps it between programs.
+EMSCRIPTEN_KEEPALIVE void* vga_card() { return &host().card.state(); }
+EMSCRIPTEN_KEEPALIVE unsigned vga_card_bytes() { return static_cast<unsigned>(vga::state_bytes()); }
+
+// Where the page puts each frame a program publishes before vga_take_frame.
+EMSCRIPTEN_KEEPALIVE void* vga_frame_slot() { return &host().incoming; }
+EMSCRIPTEN_KEEPALIVE unsigned vga_frame_bytes() { return sizeof(vga::Frame); }
+
+// Notes the digest line of the frame in vga_frame_slot() and shows it.
+EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
+    Host& h = host();
+    h.digests += vga::frame_digest_line(h.incoming) + '\n';
+    h.shown = h.incoming;
+    h.encoder.add(h.incoming, h.stream);
+    h.gif->add(h.incoming);
+    ++h.frames;
+    h.drawn = h.incoming;
+}
+
+// Shows the display as it stands now (on opening the page, after a run or
+// a reset).
+EMSCRIPTEN_KEEPALIVE void vga_show_display() {
+    Host& h = host();
+    h.drawn = vga::snapshot(h.card.state());
+}
+
+// What the screen shows, for the player's drawing: mode, pel mask, the DAC
+// (768 bytes), graphics memory (64,000 bytes) and text cells (2,000).
+EMSCRIPTEN_KEEPALIVE int vga_shown_mode() { return host().drawn.mode; }
+EMSCRIPTEN_KEEPALIVE int vga_shown_pel_mask() { return host().drawn.pel_mask; }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_shown_dac() { return host().drawn.dac.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_shown_pixels() { return host().drawn.pixels.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* vga_shown_text() { return host().drawn.text.data(); }
+
+// The text font as the player takes it: 256 glyphs of 16 rows, bit 8 the
+// leftmost of 9 dots.
+EMSCRIPTEN_KEEPALIVE const std::uint16_t* vga_font() {
+    static const std::vector<std::uint16_t> rows = [] {
+        std::vector<std::uint16_t> all;
+        for (const vga::Glyph& glyph : vga::text_font())
+            all.insert(all.end(), glyph.begin(), glyph.end());
+        return all;
+    }();
+    return rows.data();
+}
+
+// The lines so far, ending as a recording does (ending()).
+EMSCRIPTEN_KEEPALIVE const char* vga_digests() {
+    Host& h = host();
+    static std::string lines;
+    lines = h.digests;
+    if (const std::optional<vga::Frame> last = ending(h))
+        lines += vga::frame_digest_line(*last) + '\n';
+    return lines.c_str();
+}
+
+// Sets the card's clock by name ("virtual", "paced", "live"); 0 for another.
+EMSCRIPTEN_KEEPALIVE int vga_set_clock(const char* name) {
+    const std::optional<vga::Clock> clock = vga::parse_clock(name);
+    if (clock) host().card.state().clock = static_cast<std::uint8_t>(*clock);
+    return clock.has_value();
+}
+
+// A fresh card (its clock kept) and no runs yet.
+EMSCRIPTEN_KEEPALIVE void vga_reset() {
+    Host& h = host();
+    h.card = vga::AdapterFile::reset(vga::default_adapter_path());
+    h.digests.clear();
+    h.shown = vga::snapshot(h.card.state());
+    h.encoder = {};
+    h.stream = header();
+    h.frames = 0;
+    h.gif.emplace();
+    h.runs.clear();
+}
+
+// The recording: each run's words, the page calls vga_run_word once a word.
+EMSCRIPTEN_KEEPALIVE void vga_run_begin() { host().runs.emplace_back(); }
+EMSCRIPTEN_KEEPALIVE void vga_run_word(const char* word) { host().runs.back().emplace_back(word); }
+
+// The change stream of the runs so far, ending as a recording does
+// (ending()), uncompressed: *size bytes, *frames frames.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, unsigned* frames) {
+    Host& h = host();
+    h.finished = h.stream;
+    std::uint64_t count = h.frames;
+    if (const std::optional<vga::Frame> last = ending(h)) {
+        vga::web::ChangeEncoder encoder = h.encoder;
+        encoder.add(*last, h.finished);
+        ++count;
+    }
+    *size = static_cast<unsigned>(h.finished.size());
+    *frames = static_cast<unsigned>(count);
+    return h.finished.data();
+}
+
+// The runs as the GIF `vga run --record x.gif` writes, ending as a
+// recording does (ending()): *size bytes, none when there was no frame.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size) {
+    Host& h = host();
+    h.finished = h.gif->file(ending(h));
+    *size = static_cast<unsigned>(h.finished.size());
+    return h.finished.data();
+}
+
+// The self-contained page `vga run --record x.html` writes, around the
+// stream as the browser compressed it; the command is the runs as one
+// shell line.
+EMSCRIPTEN_KEEPALIVE const char* vga_recording_page(const char* compressed, unsigned size,
+                                                    unsigned frames, const char* recorded_at) {
+    Host& h = host();
+    std::string line;
+    for (const auto& run : h.runs) line += (line.empty() ? "" : "; ") + vga::web::shell_words(run);
+    vga::web::PageInfo info;
+    info.frames = frames;
+    if (!h.runs.empty()) info.command = {"sh", "-c", line};
+    info.recorded_at = recorded_at;
+    h.page = vga::web::html_page(info, std::string_view(compressed, size));
+    return h.page.c_str();
+}
+
+// The converter, as `vga img` does it with the browser as the decoder.
+// Checks an image file's format and size from its header, before anything
+// decodes it: "" when it may be decoded, else why not (the format, no
+// pixels, too many pixels), with the width and height in *width, *height.
+EMSCRIPTEN_KEEPALIVE const char* vga_image_check(const std::uint8_t* bytes, unsigned size,
+                                                 int* width, int* height) {
+    Host& h = host();
+    try {
+        const vgaimg::ImageHeader header = vgaimg::read_image_header(
+            vgaimg::ByteSource::in_memory(bytes, size), vgaimg::kDefaultMaxPixels);
+        *width = static_cast<int>(header.width);
+        *height = static_cast<int>(header.height);
+        h.error.clear();
+    } catch (const vgaimg::FileError& e) {
+        // The page names the file; the message names it "(memory)".
+        const std::string what = e.what();
+        const std::size_t colon = what.find(": ");
+        h.error = colon == std::string::npos ? what : what.substr(colon + 2);
+    }
+    return h.error.c_str();
+}
+
+// Room for the decoded image: width x height RGBA, straight alpha.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vga_image_pixels(int width, int height) {
+    Host& h = host();
+    h.image = vgaimg::RgbaImage(width, height);
+    return h.image.pixels.data();
+}
+
+// The picture file made of the image in vga_image_pixels(): fitted
+// ("fit", "fill" or "stretch"), resampled in linear light, quantised to the
+// DAC with `dither` from 0 to 1, the palette by brightness when asked.
+// kPictureFileSize bytes, or null for an unknown fit.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_convert(const char* fit, float dither,
+                                                     int by_brightness) {
+    Host& h = host();
+    const std::string mode = fit;
+    vgaimg::FitMode how;
+    if (mode == "fit")
+        how = vgaimg::FitMode::Fit;
+    else if (mode == "fill")
+        how = vgaimg::FitMode::Fill;
+    else if (mode == "stretch")
+        how = vgaimg::FitMode::Stretch;
+    else
+        return nullptr;
+    vgaimg::Picture picture =
+        vgaimg::quantize(vgaimg::fit_to_screen(h.image, how), std::clamp(dither, 0.0f, 1.0f));
+    if (by_brightness) vgaimg::order_by_brightness(picture);
+    h.image = {};
+    h.converted = vgaimg::encode_picture_file(picture);
+    return h.converted.data();
+}
+}

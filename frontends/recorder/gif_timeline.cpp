@@ -1,0 +1,59 @@
+#include "gif_timeline.h"
+
+#include "retrace_rate.h"
+
+namespace vga {
+namespace {
+
+// A slot is 2 cs, i.e. 50 slots a second.
+constexpr std::uint64_t kSlotsPerSecond = 50;
+constexpr unsigned kMaxSlotsPerImage = 65535 / kGifCentisecondsPerSlot;
+
+bool same_picture(const IndexedImage& a, const IndexedImage& b) {
+    return a.index == b.index && a.rgb == b.rgb;
+}
+
+}  // namespace
+
+std::uint64_t gif_slot(std::uint64_t index) {
+    return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz;
+}
+
+void GifTimeline::add(const Frame& frame) {
+    const std::uint64_t index = frames_++;
+    if (index > 0 && gif_slot(index) == gif_slot(index - 1)) {  // slot already shown
+        dropped_last_ = frame;
+        return;
+    }
+    dropped_last_.reset();
+    keep(frame);
+}
+
+// A frame that shows what the pending image's frame showed lengthens that
+// image without being drawn again.
+void GifTimeline::keep(const Frame& frame) {
+    const bool room = pending_ && pending_slots_ < kMaxSlotsPerImage;
+    if (room && *pending_frame_ == frame) {
+        ++pending_slots_;
+        return;
+    }
+    IndexedImage image = render(frame);
+    if (room && same_picture(*pending_, image)) {
+        ++pending_slots_;
+        return;
+    }
+    if (pending_) emit_(std::move(*pending_), pending_slots_);
+    pending_ = std::move(image);
+    pending_frame_ = frame;
+    pending_slots_ = 1;
+}
+
+void GifTimeline::finish() {
+    // The picture the run ended on is shown even when its slot was taken.
+    if (dropped_last_) keep(*dropped_last_);
+    dropped_last_.reset();
+    if (pending_) emit_(std::move(*pending_), pending_slots_);
+    pending_.reset();
+}
+
+}  // namespace vga

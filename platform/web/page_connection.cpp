@@ -1,0 +1,91 @@
+// The connection on the web: the module's card, which the page fills with
+// the display as the last program left it before this one starts.  Each
+// frame the adapter publishes goes to the page (Module.vgaFrame) as it
+// begins; under the virtual clock the program also lets the page draw now
+// and then, since nothing else would make it wait.
+#include <emscripten.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "connection.h"
+#include "frame_stream.h"
+#include "memory_adapter.h"
+#include "retrace_clock.h"
+#include "shared_state.h"
+
+// The page's hand-over point for each new frame.
+EM_JS(void, vga_page_frame, (const void* frame), { Module["vgaFrame"](frame); });
+
+namespace vga::pc {
+namespace {
+
+constexpr std::int64_t kVirtualSliceNs = 50'000'000;  // the page's turn comes this often
+
+struct Connection {
+    AdapterFile file = AdapterFile::open(default_adapter_path());
+    Machine machine{file};
+    std::uint64_t shown = frame_count(file.state());
+    std::int64_t slice_start = monotonic_ns();
+
+    Connection() {
+        machine.lend_memory(kTransferBase, transfer_buffer());
+        machine.set_trace([this](const PortAccess& a) {
+            if (!a.write) hand_over_new_frame();
+        });
+    }
+
+    void hand_over_new_frame() {
+        SharedState& s = file.state();
+        const std::uint64_t now = frame_count(s);
+        if (now == shown) return;
+        shown = now;
+        vga_page_frame(&s.ring[now % kRingSlots].frame);
+        if (s.clock == static_cast<std::uint8_t>(Clock::Virtual) &&
+            monotonic_ns() - slice_start >= kVirtualSliceNs) {
+            emscripten_sleep(0);
+            slice_start = monotonic_ns();
+        }
+    }
+};
+
+}  // namespace
+
+void die(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+    std::exit(3);
+}
+
+unsigned char* window() { return memory_card().memory; }
+
+Machine& machine() {
+    static Connection* const connection = [] {
+        try {
+            return new Connection;
+        } catch (const std::exception& e) {
+            die(e.what());
+        }
+    }();
+    return connection->machine;
+}
+
+// The card is the module's own: nothing can cut it short.
+void check_intact() {}
+
+}  // namespace vga::pc
+
+// The program's own main, renamed at its compilation: its status, returned
+// or passed to exit, reaches the page through exit in either case, even
+// when main returns only after sleeping.
+int vga_program_main(int argc, char* argv[]);
+
+int main(int argc, char* argv[]) { std::exit(vga_program_main(argc, argv)); }
+
+extern "C" {
+
+// Where the page puts the card before the program starts and takes it back
+// after it ends.
+EMSCRIPTEN_KEEPALIVE void* vga_card() { return &vga::memory_card(); }
+EMSCRIPTEN_KEEPALIVE unsigned vga_card_bytes() { return static_cast<unsigned>(vga::state_bytes()); }
+}

@@ -1,0 +1,303 @@
+#!/usr/bin/python3
+"""The live page in a real browser (headless Chromium through chromedriver):
+the programs compiled to WebAssembly against the Linux build run as users run
+it, `vga run --clock virtual --record x.txt`, compared run by run (status,
+both streams, every frame's digest); the canvas against the PNG recording;
+the paced clock's speed on the page's own clock.
+
+VGA_BIN is the folder of the Linux build's programs, VGA_SOURCE_DIR the source
+tree (samples), LIVE_PAGE the built vga13.html."""
+
+import base64
+import math
+import os
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+import zlib
+
+from player_test import Browser, read_png
+
+BIN = os.environ.get("VGA_BIN", "build/bin")
+SOURCE = os.environ.get("VGA_SOURCE_DIR", ".")
+PAGE = os.environ.get("LIVE_PAGE", "build/web/vga13.html")
+SAMPLES = ["fresh-flower.img", "sunset.img", "water-drop.img", "yellow-flower.img"]
+SHOW = [["getpic", "{}", "70", "140", "70", "0"], ["EmberOut", "{}", "300"]]
+
+
+def linux_run(folder, commands, target):
+    """Runs the commands one after another (stopping at a failure, as the
+    page's show does) under vga run; (status, stdout, stderr)."""
+    line = " && ".join('"$0/%s" %s' % (c[0], " ".join("'%s'" % a for a in c[1:])) for c in commands)
+    done = subprocess.run([os.path.join(BIN, "vga"), "run", "--clock", "virtual", "--record", target,
+                           "--", "sh", "-c", line, os.path.abspath(BIN)],
+                          cwd=folder, capture_output=True, text=True, timeout=120)
+    # vga run's own last word is where the recording went.
+    stderr = "".join(l for l in done.stderr.splitlines(True) if not l.startswith("vga run: "))
+    return done.returncode, done.stdout, stderr
+
+
+def shown_rgb(folder, picture):
+    """The RGB the Linux build shows for a picture file, from its PNG recording."""
+    target = os.path.join(folder, "shown.png")
+    linux_run(folder, [["getpic", picture, "0", "1", "0", "0"]], target)
+    return read_png(target)[3]
+
+
+def psnr(a, b):
+    error = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)
+    return 10 * math.log10(255 ** 2 / error) if error else math.inf
+
+
+def png_claiming(width, height):
+    """A PNG whose header gives its size; its one row is all the data it has."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\0" * (3 * width + 1))) + chunk(b"IEND", b""))
+
+
+class LiveTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.temp = tempfile.TemporaryDirectory()
+        cls.dir = cls.temp.name
+        for name in SAMPLES:
+            os.symlink(os.path.join(SOURCE, "samples", name), os.path.join(cls.dir, name))
+        with open(os.path.join(SOURCE, "samples", "sunset.img"), "rb") as f:
+            cls.short = f.read()[:30000]
+        with open(os.path.join(cls.dir, "short.img"), "wb") as f:
+            f.write(cls.short)
+        cls.browser = Browser(cls.dir)
+        cls.browser.open(PAGE)
+        cls.browser.call("vgaLive.ready")
+        cls.browser.call("vgaLive.putFile('short.img', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)))"
+                         % base64.b64encode(cls.short).decode())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.temp.cleanup()
+
+    def page_run(self, commands, clock="virtual"):
+        """The same commands on the page after a reset; (status, stdout,
+        stderr, digest lines)."""
+        b = self.browser
+        b.call("vgaLive.reset()")
+        stdout = stderr = ""
+        for argv in commands:
+            result = b.call(f"vgaLive.run({argv!r}, {{clock: {clock!r}}})")
+            stdout += result["stdout"]
+            stderr += result["stderr"]
+            if result["status"] != 0:
+                break
+        return result["status"], stdout, stderr, b.call("vgaLive.digests()")
+
+    def test_runs_match_the_linux_build_frame_for_frame(self):
+        table = {f"show on {s}": [[a.format(s) for a in c] for c in SHOW] for s in SAMPLES}
+        table.update({
+            "getpic-blank, one retrace each": [["getpic-blank", "sunset.img", "1", "1", "1", "1"]],
+            "a short picture file": [["getpic", "short.img", "2", "2", "2", "1"]],
+            "a missing file": [["getpic", "missing.img", "2", "2", "2", "1"]],
+            "too few arguments": [["EmberOut"]],
+            "a refused count": [["getpic", "sunset.img", "2", "-5", "2", "1"]],
+            "fire on what getpic left": [["getpic", "water-drop.img", "3", "3", "0", "0"],
+                                         ["EmberOut", "water-drop.img", "40"]],
+        })
+        for name, commands in table.items():
+            with self.subTest(run=name):
+                target = os.path.join(self.dir, "run.txt")
+                if os.path.exists(target):
+                    os.remove(target)
+                status, stdout, stderr = linux_run(self.dir, commands, target)
+                with open(target) if os.path.exists(target) else open(os.devnull) as f:
+                    linux_digests = f.read()
+                page = self.page_run(commands)
+                self.assertEqual(page[:3], (status, stdout, stderr))
+                self.assertEqual(page[3].splitlines(), linux_digests.splitlines())
+                if name.startswith("show"):
+                    self.assertEqual(len(linux_digests.splitlines()), 582)
+
+    def test_the_canvas_after_a_still_show_is_the_png_recordings_picture(self):
+        target = os.path.join(self.dir, "still.png")
+        commands = [["getpic", "sunset.img", "4", "1", "0", "0"]]
+        linux_run(self.dir, commands, target)
+        width, height, _, rgb = read_png(target)
+        self.assertGreater(len({rgb[i:i + 3] for i in range(0, len(rgb), 3)}), 100)
+        self.page_run(commands)
+        shown = self.browser.call("vgaLive.pixels()")
+        self.assertEqual((shown["width"], shown["height"]), (width, height))
+        self.assertTrue(base64.b64decode(shown["rgb"]) == rgb, "pixels differ")
+
+    def test_a_paced_run_takes_its_retraces_in_page_time(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        took = b.call("(async () => { const t = performance.now();"
+                      " await vgaLive.run(['getpic', 'sunset.img', '70', '140', '70', '0'], {clock: 'paced'});"
+                      " return performance.now() - t; })()")
+        expected = 280 / 70.086 * 1000
+        self.assertAlmostEqual(took, expected, delta=expected * 0.02, msg=f"{took:.0f} ms")
+        self.assertEqual(len(b.call("vgaLive.digests()").splitlines()), 280)
+
+    def drop(self, name, data):
+        """Drops a file on the page as a user would; the console's new text
+        once the page has taken it, or said why not."""
+        b = self.browser
+        before = len(b.text("console"))
+        b.call("(() => { const dt = new DataTransfer();"
+               f" dt.items.add(new File([Uint8Array.from(atob('{base64.b64encode(data).decode()}'),"
+               f" c => c.charCodeAt(0))], {name!r}));"
+               " document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true,"
+               " cancelable: true})); })()")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            said = b.text("console")[before:]
+            if "exit status" in said or said.startswith(name + ": ") and "ready as" not in said:
+                return said
+            time.sleep(0.05)
+        self.fail(f"the page said nothing of {name}")
+
+    def test_a_dropped_image_is_converted_as_vga_img_converts_it_and_shown(self):
+        b = self.browser
+        jpeg = os.path.join(SOURCE, "samples", "yellow-flower.jpg")
+        with open(jpeg, "rb") as f:
+            said = self.drop("my flower.jpg", f.read())
+        self.assertIn("ready as my_flower.img", said)
+        self.assertIn("exit status 0", said)
+        self.assertIn("my_flower.img", b.driver.execute_script(
+            "return [...document.getElementById('choice').options].map(o => o.value)"))
+        shown = base64.b64decode(b.call("vgaLive.pixels()")["rgb"])
+        subprocess.run([os.path.join(BIN, "vga"), "img", jpeg, os.path.join(self.dir, "ref.img")], check=True)
+        # The same fit and resampling; only the quantisers differ.
+        self.assertGreater(psnr(shown, shown_rgb(self.dir, "ref.img")), 30)
+
+    def test_sample_round_trips_come_within_a_db_and_a_half_of_vga_img(self):
+        b = self.browser
+        b.driver.execute_script("document.getElementById('fit').value = 'stretch'")
+        try:
+            for sample in SAMPLES:
+                with self.subTest(sample=sample):
+                    png = os.path.join(self.dir, sample + ".png")
+                    back = os.path.join(self.dir, "back-" + sample)
+                    subprocess.run([os.path.join(BIN, "vga"), "img", sample, png], cwd=self.dir, check=True)
+                    subprocess.run([os.path.join(BIN, "vga"), "img", "--stretch", png, back], check=True)
+                    original = shown_rgb(self.dir, sample)
+                    with open(png, "rb") as f:
+                        self.assertIn("exit status 0", self.drop("trip.png", f.read()))
+                    page = psnr(base64.b64decode(b.call("vgaLive.pixels()")["rgb"]), original)
+                    reference = psnr(shown_rgb(self.dir, back), original)
+                    print(f"{sample}: page {page:.2f} dB, vga img {reference:.2f} dB")
+                    self.assertGreater(page, reference - 1.5)
+        finally:
+            b.driver.execute_script("document.getElementById('fit').value = 'fit'")
+
+    def test_a_file_that_will_not_do_gets_a_message_and_changes_nothing(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '0', '0'], {clock: 'virtual'})")
+        huge = os.path.join(self.dir, "huge.png")
+        with open(huge, "wb") as f:
+            f.write(png_claiming(30000, 30000))
+        refused = subprocess.run([os.path.join(BIN, "vga"), "img", huge, os.path.join(self.dir, "h.img")],
+                                 capture_output=True, text=True)
+        self.assertNotEqual(refused.returncode, 0)
+        too_large = refused.stderr.strip().split(huge + ": ", 1)[1]
+        before = [b.call("vgaLive.digests()"), b.call("vgaLive.pixels()"),
+                  b.driver.execute_script("return document.getElementById('choice').innerHTML")]
+        for name, data, message in [
+                ("notes.png", b"just some words, no image", "notes.png: not a PNG, JPEG, GIF or BMP image"),
+                ("huge.png", png_claiming(30000, 30000), "huge.png: " + too_large),
+                ("short.img", self.short, "short.img: not a picture file: 30000 bytes"),
+                ("broken.png", png_claiming(64, 64)[:60], "broken.png: the browser cannot decode it")]:
+            with self.subTest(file=name):
+                self.assertTrue(self.drop(name, data).startswith(message), message)
+                after = [b.call("vgaLive.digests()"), b.call("vgaLive.pixels()"),
+                         b.driver.execute_script("return document.getElementById('choice').innerHTML")]
+                self.assertTrue(after == before, "the page changed")
+
+    def saved(self, button):
+        """Clicks a save button; the file the browser saved."""
+        b = self.browser
+        folder = tempfile.mkdtemp(dir=self.dir)
+        b.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        b.driver.find_element("id", button).click()
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            done = [n for n in os.listdir(folder) if not n.endswith(".crdownload")]
+            if done:
+                return os.path.join(folder, done[0])
+            time.sleep(0.05)
+        self.fail(f"{button} saved nothing")
+
+    def test_the_saved_html_recording_plays_the_runs(self):
+        b = self.browser
+        runs = [["getpic", "sunset.img", "3", "2", "3", "0"], ["EmberOut", "sunset.img", "12"]]
+        self.page_run(runs)
+        digests = b.call("vgaLive.digests()").splitlines()
+        last = b.call("vgaLive.pixels()")
+        page = self.saved("save-html")
+        self.assertTrue(page.endswith(".html"))
+        b.open(page)
+        try:
+            b.call("vgaPlayer.ready")
+            self.assertEqual(b.call("vgaPlayer.frames"), len(digests))
+            self.assertEqual(b.text("command"),
+                             "sh -c 'getpic sunset.img 3 2 3 0; EmberOut sunset.img 12'")
+            b.call("vgaPlayer.seek(1e9)")
+            self.assertTrue(b.call("vgaPlayer.pixels()") == last, "the last frame differs")
+        finally:
+            b.open(PAGE)
+            b.call("vgaLive.ready")
+            b.call("vgaLive.putFile('short.img', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)))"
+                   % base64.b64encode(self.short).decode())
+
+    def test_the_saved_gif_is_the_linux_builds_byte_for_byte(self):
+        for name, commands in {
+                "a show that ends on the fire": [["getpic", "sunset.img", "5", "3", "5", "0"],
+                                                 ["EmberOut", "sunset.img", "20"]],
+                "a picture that goes back to text mode": [["getpic-blank", "water-drop.img", "2", "7", "2", "1"]],
+        }.items():
+            with self.subTest(run=name):
+                target = os.path.join(self.dir, "run.gif")
+                linux_run(self.dir, commands, target)
+                self.page_run(commands)
+                with open(self.saved("save-gif"), "rb") as page, open(target, "rb") as linux:
+                    self.assertTrue(page.read() == linux.read(), "the GIFs differ")
+
+    def test_stop_ends_a_long_run_and_the_page_runs_on_one_program_at_a_time(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        b.driver.execute_script("document.querySelector('input[data-args=EmberOut]').value = 'sunset.img 30000'")
+        before = len(b.text("console"))
+        b.driver.find_element("css selector", "button[data-program=EmberOut]").click()
+        time.sleep(0.5)
+        # One program at a time, as on a DOS machine: a second run is refused.
+        with self.assertRaisesRegex(AssertionError, "a program is running"):
+            b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
+        with self.assertRaisesRegex(AssertionError, "a program is running"):
+            b.call("vgaLive.reset()")
+        b.driver.find_element("id", "stop").click()
+        deadline = time.monotonic() + 10
+        while "exit status" not in b.text("console")[before:] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn("exit status 130", b.text("console")[before:])
+        frames = len(b.call("vgaLive.digests()").splitlines())
+        self.assertTrue(10 < frames < 200, frames)
+        result = b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
+        self.assertEqual(result["status"], 0)
+
+    def test_the_page_fetches_nothing_and_refuses_odd_calls(self):
+        b = self.browser
+        self.assertEqual(b.driver.execute_script("return performance.getEntriesByType('resource').length"), 0)
+        for call, message in [("vgaLive.run(['sh'])", "no program"),
+                              ("vgaLive.run(['getpic'], {clock: 'live'})", "clock"),
+                              ("vgaLive.putFile('../x', new Uint8Array(1))", "slashes")]:
+            with self.subTest(call=call):
+                with self.assertRaisesRegex(AssertionError, message):
+                    b.call(call)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace vga {
@@ -14,16 +13,6 @@ std::array<unsigned char, 32> sha256(const void* data, std::size_t size) {
         length != md.size())
         throw std::runtime_error("SHA-256 failed");
     return md;
-}
-
-std::string sha256_hex(const void* data, std::size_t size) {
-    std::string hex;
-    char byte[3];
-    for (unsigned char b : sha256(data, size)) {
-        std::snprintf(byte, sizeof byte, "%02x", b);
-        hex += byte;
-    }
-    return hex;
 }
 
 }  // namespace vga

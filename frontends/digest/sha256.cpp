@@ -1,7 +1,6 @@
 // SHA-256 (FIPS 180-4) for builds without OpenSSL: the web page's module.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "digest.h"
@@ -51,7 +50,7 @@ void compress(std::array<std::uint32_t, 8>& h, const unsigned char* block) {
 
 }  // namespace
 
-std::string sha256_hex(const void* data, std::size_t size) {
+std::array<unsigned char, 32> sha256(const void* data, std::size_t size) {
     std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -67,9 +66,9 @@ std::string sha256_hex(const void* data, std::size_t size) {
     for (int i = 0; i < 8; ++i)
         tail[blocks * 64 - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     for (std::size_t b = 0; b < blocks; ++b) compress(h, tail + 64 * b);
-    char hex[65];
-    for (int i = 0; i < 8; ++i) std::snprintf(hex + 8 * i, 9, "%08x", h[i]);
-    return std::string(hex, 64);
+    std::array<unsigned char, 32> md;
+    for (int i = 0; i < 32; ++i) md[i] = static_cast<unsigned char>(h[i / 4] >> (24 - 8 * (i % 4)));
+    return md;
 }
 
 }  // namespace vga

@@ -1,6 +1,11 @@
 #include "image_header.h"
 
+// The web page's build has no zlib; there the browser, which decodes the
+// image, refuses a damaged header itself.
+#if __has_include(<zlib.h>)
 #include <zlib.h>
+#define VGA_PNG_HEADER_CRC 1
+#endif
 
 #include <cstring>
 #include <string>
@@ -37,9 +42,11 @@ ImageHeader png_header(const ByteSource& source) {
     if (be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) {
         throw corrupt_image(source.name(), "PNG without its IHDR header first");
     }
+#ifdef VGA_PNG_HEADER_CRC
     if (crc32(0, b + 12, 17) != be32(b + 29)) {
         throw FileError(source.name(), "corrupt PNG header (bad CRC)");
     }
+#endif
     const std::uint32_t w = be32(b + 16), h = be32(b + 20);
     if (w > 0x7fffffffu || h > 0x7fffffffu) throw corrupt_image(source.name(), "PNG size");
     const bool interlaced = b[28] != 0;

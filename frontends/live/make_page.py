@@ -3,7 +3,11 @@
 WebAssembly, the samples and the page's own script and style, with a
 content security policy that admits only that script and that style.
 
-make_page.py OUT TEMPLATE CSS BIN_DIR SAMPLE... -- SCRIPT..."""
+make_page.py OUT TEMPLATE CSS BIN_DIR PLAYER_DATA SAMPLE... -- SCRIPT...
+
+PLAYER_DATA is the player's constants, written from the C++ at build time;
+they go where a script has the line "  /* player_data.js */", as they do in
+the recording page."""
 
 import base64
 import hashlib
@@ -24,16 +28,17 @@ def csp_hash(text):
 
 
 def main(argv):
-    out, template, css, bin_dir = argv[1:5]
+    out, template, css, bin_dir, player_data = argv[1:6]
     split = argv.index("--")
-    samples, scripts = argv[5:split], argv[split + 1:]
+    samples, scripts = argv[6:split], argv[split + 1:]
+    constants = read(player_data)
 
     # Each module's code keeps its own scope; the factory is all it leaves.
     code = ["const vgaModules = {};"]
     for name in MODULES:
         js = read(os.path.join(bin_dir, name + ".js"))
         code.append(f"vgaModules[{name!r}] = (() => {{\n{js}\nreturn Module;\n}})();")
-    code += [read(path) for path in scripts]
+    code += [read(path).replace("  /* player_data.js */\n", constants) for path in scripts]
     script = "\n".join(code).replace("</script", "<\\/script")
 
     data = []

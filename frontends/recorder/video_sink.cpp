@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "retrace_rate.h"
+
 namespace vga {
 
 struct VideoFormat {
@@ -29,7 +31,7 @@ struct VideoSink::Lane {
 
 namespace {
 
-constexpr AVRational kFrameRate{70086, 1000};
+constexpr AVRational kFrameRate{static_cast<int>(kRetraceMilliHertz), 1000};
 // Frames in a group of pictures: a key frame, then frames coded against it.
 constexpr std::size_t kGroupFrames = 12;
 // Threads that scale frames for the shared formats' encoder: one keeps
@@ -52,7 +54,7 @@ const std::array<VideoFormat, 4>& formats() {
          yuv420p_sharp,
          "libx264",
          {{"preset", "ultrafast"}, {"x264-params", "cabac=1"}, {"crf", "18"}, {"threads", "4"}},
-         {{"video_track_timescale", "70086"}, {"movflags", "+faststart"}},
+         {{"video_track_timescale", std::to_string(kRetraceMilliHertz)}, {"movflags", "+faststart"}},
          false},
         {".webm",
          "webm",
@@ -169,7 +171,12 @@ VideoSink::VideoSink(const std::filesystem::path& target, std::string_view endin
     }
 }
 
-VideoSink::~VideoSink() = default;
+// Unfinished: the work still queued is dropped and the running work waited
+// for, before the encoders, the muxer and the file it uses go.
+VideoSink::~VideoSink() {
+    pool_.abandon();
+    writer_.abandon();
+}
 
 // Frames gather into batches (a group of pictures for the archive formats,
 // one frame for the shared ones), which go to the lanes in turn.

@@ -71,9 +71,8 @@ class VideoSink : public FrameSink {
     std::vector<IndexedImage> gathering_;  // the next batch's frames
     std::int64_t frames_ = 0;              // frames added so far
     std::uint64_t batches_ = 0;
-    // Last, so that they go first: the lanes' threads and the batches
-    // they work on; the thread that encodes (shared formats) and writes
-    // in order, and what waits for it.
+    // The lanes' threads and the batches they work on; the thread that
+    // encodes (shared formats) and writes in order, and what waits for it.
     EncodePool pool_;
     InOrder<Batch> done_;
     EncodePool writer_{1};

@@ -1,4 +1,4 @@
-#include "adapter_file.h"
+#include "adapter/adapter_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "bios.h"
-#include "shared_state.h"
+#include "adapter/bios.h"
+#include "adapter/shared_state.h"
 
 namespace vga {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "mapping_guard.h"
+#include "adapter/mapping_guard.h"
 
 namespace vga {
 

@@ -3,8 +3,8 @@
 // one.
 #include <utility>
 
-#include "adapter_file.h"
-#include "shared_state.h"
+#include "adapter/adapter_file.h"
+#include "adapter/shared_state.h"
 
 namespace vga {
 

@@ -1,4 +1,4 @@
-#include "attribute.h"
+#include "adapter/attribute.h"
 
 #include <cstring>
 

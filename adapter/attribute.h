@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "shared_state.h"
+#include "adapter/shared_state.h"
 
 namespace vga {
 

@@ -1,15 +1,15 @@
 // Mode sets as the VGA BIOS performs them: memory cleared unless AL bit 7 is
 // set, pel mask opened, the mode's attribute registers and default DAC
 // loaded; and the functions that report the mode and the card.
-#include "bios.h"
+#include "adapter/bios.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "attribute.h"
-#include "bios_palette.h"
-#include "dac.h"
+#include "adapter/attribute.h"
+#include "adapter/bios_palette.h"
+#include "adapter/dac.h"
 
 namespace vga {
 namespace {

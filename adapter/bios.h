@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "real_memory.h"
-#include "shared_state.h"
+#include "adapter/real_memory.h"
+#include "adapter/shared_state.h"
 
 namespace vga {
 

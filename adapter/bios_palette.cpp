@@ -3,10 +3,10 @@
 // The attribute functions end as the BIOS's port sequences end: index 20h
 // (the palette back to the display), the flip-flop waiting for data after a
 // write and reset after a read.
-#include "bios_palette.h"
+#include "adapter/bios_palette.h"
 
-#include "attribute.h"
-#include "dac.h"
+#include "adapter/attribute.h"
+#include "adapter/dac.h"
 
 namespace vga {
 namespace {

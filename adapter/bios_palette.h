@@ -2,7 +2,7 @@
 // reads them.
 #pragma once
 
-#include "bios.h"
+#include "adapter/bios.h"
 
 namespace vga {
 

@@ -1,4 +1,4 @@
-#include "adapter_file.h"
+#include "adapter/adapter_file.h"
 
 namespace vga {
 

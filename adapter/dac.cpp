@@ -1,4 +1,4 @@
-#include "dac.h"
+#include "adapter/dac.h"
 
 #include <cstring>
 

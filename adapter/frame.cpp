@@ -1,4 +1,4 @@
-#include "frame.h"
+#include "adapter/frame.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "frame_stream.h"
+#include "adapter/frame_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "frame_ring.h"
-#include "futex.h"
-#include "shared_state.h"
+#include "adapter/frame_ring.h"
+#include "adapter/futex.h"
+#include "adapter/shared_state.h"
 
 namespace vga {
 namespace {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <optional>
 
-#include "adapter_file.h"
-#include "frame.h"
+#include "adapter/adapter_file.h"
+#include "adapter/frame.h"
 
 namespace vga {
 

@@ -1,13 +1,13 @@
-#include "machine.h"
+#include "adapter/machine.h"
 
 #include <unistd.h>
 
 #include <string>
 
-#include "attribute.h"
-#include "dac.h"
-#include "retrace_clock.h"
-#include "shared_state.h"
+#include "adapter/attribute.h"
+#include "adapter/dac.h"
+#include "adapter/retrace_clock.h"
+#include "adapter/shared_state.h"
 
 namespace vga {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "adapter_file.h"
-#include "bios.h"
-#include "real_memory.h"
+#include "adapter/adapter_file.h"
+#include "adapter/bios.h"
+#include "adapter/real_memory.h"
 
 namespace vga {
 

@@ -1,4 +1,4 @@
-#include "mapping_guard.h"
+#include "adapter/mapping_guard.h"
 
 #include <signal.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "real_memory.h"
+#include "adapter/real_memory.h"
 
 #include <cstdio>
 

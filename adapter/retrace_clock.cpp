@@ -1,9 +1,9 @@
-#include "retrace_clock.h"
+#include "adapter/retrace_clock.h"
 
 #include <time.h>
 
-#include "frame_ring.h"
-#include "shared_state.h"
+#include "adapter/frame_ring.h"
+#include "adapter/shared_state.h"
 
 namespace vga {
 namespace {

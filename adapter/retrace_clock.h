@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "adapter_file.h"
-#include "retrace_rate.h"
+#include "adapter/adapter_file.h"
+#include "adapter/retrace_rate.h"
 
 namespace vga {
 

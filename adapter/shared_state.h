@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame.h"
+#include "adapter/frame.h"
 
 namespace vga {
 

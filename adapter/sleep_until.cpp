@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "retrace_clock.h"
+#include "adapter/retrace_clock.h"
 
 namespace vga {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "change_stream.h"
+#include "frontends/web/change_stream.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fire_paths.h"
-#include "fire_reference.h"
+#include "platform/x86/fire_paths.h"
+#include "tests/emberout/fire_reference.h"
 
 namespace {
 

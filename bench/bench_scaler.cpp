@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "display_layout.h"
-#include "sharp_scaler.h"
+#include "frontends/render/display_layout.h"
+#include "frontends/render/sharp_scaler.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "adapter_input.h"
+#include "fuzz/adapter_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path file = [] {

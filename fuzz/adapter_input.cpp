@@ -1,4 +1,4 @@
-#include "adapter_input.h"
+#include "fuzz/adapter_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "adapter_file.h"
-#include "frame.h"
-#include "frame_ring.h"
-#include "frame_stream.h"
-#include "shared_state.h"
+#include "adapter/adapter_file.h"
+#include "adapter/frame.h"
+#include "adapter/frame_ring.h"
+#include "adapter/frame_stream.h"
+#include "adapter/shared_state.h"
 
 namespace vga::fuzz {
 

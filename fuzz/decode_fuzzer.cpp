@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decode_image.h"
-#include "file_error.h"
-#include "vips_support.h"
+#include "tools/img/decode_image.h"
+#include "tools/img/file_error.h"
+#include "tools/img/vips_support.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter_input.h"
-#include "test_support.h"
+#include "fuzz/adapter_input.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "auto_monitor.h"
+#include "platform/auto_monitor.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "child.h"
-#include "shared_state.h"
-#include "sibling_program.h"
+#include "adapter/shared_state.h"
+#include "frontends/process/child.h"
+#include "platform/sibling_program.h"
 
 namespace vga {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "adapter_file.h"
+#include "adapter/adapter_file.h"
 
 namespace vga {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "machine.h"
+#include "adapter/machine.h"
 
 namespace vga::pc {
 

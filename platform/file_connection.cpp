@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "auto_monitor.h"
-#include "connection.h"
-#include "shared_state.h"
+#include "adapter/shared_state.h"
+#include "platform/auto_monitor.h"
+#include "platform/connection.h"
 
 namespace vga::pc {
 namespace {

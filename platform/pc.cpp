@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "connection.h"
-#include "shared_state.h"
+#include "adapter/shared_state.h"
+#include "platform/connection.h"
 
 namespace vga::pc {
 namespace {

@@ -1,4 +1,4 @@
-#include "sibling_program.h"
+#include "platform/sibling_program.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #include "version.h"
 
 #include "git_describe.h"
-#include "version_text.h"
+#include "version/version_text.h"
 
 namespace vga {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "targets.h"
+#include "frontends/targets/targets.h"
 
 namespace {
 

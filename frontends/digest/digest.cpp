@@ -1,4 +1,4 @@
-#include "digest.h"
+#include "frontends/digest/digest.h"
 
 #include <openssl/evp.h>
 

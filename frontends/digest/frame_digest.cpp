@@ -1,6 +1,6 @@
-#include "frame_digest.h"
+#include "frontends/digest/frame_digest.h"
 
-#include "digest.h"
+#include "frontends/digest/digest.h"
 
 namespace vga {
 

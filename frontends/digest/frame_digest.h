@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frame.h"
+#include "adapter/frame.h"
 
 namespace vga {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "digest.h"
+#include "frontends/digest/digest.h"
 
 namespace vga {
 namespace {

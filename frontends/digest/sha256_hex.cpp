@@ -1,7 +1,7 @@
 // The hex form of a digest, whichever SHA-256 the build has.
 #include <cstdio>
 
-#include "digest.h"
+#include "frontends/digest/digest.h"
 
 namespace vga {
 

@@ -1,4 +1,4 @@
-#include "fifo_reader.h"
+#include "frontends/files/fifo_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "frontends/files/output_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "gif_animation.h"
+#include "frontends/live/gif_animation.h"
 
 #include <array>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "frame.h"
-#include "gif_timeline.h"
+#include "adapter/frame.h"
+#include "frontends/recorder/gif_timeline.h"
 
 namespace vga::web {
 

@@ -1,4 +1,4 @@
-#include "monitor.h"
+#include "frontends/monitor/monitor.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "adapter_file.h"
-#include "frame_stream.h"
-#include "monitor_recording.h"
-#include "screenshot.h"
-#include "signal_scope.h"
+#include "adapter/adapter_file.h"
+#include "adapter/frame_stream.h"
+#include "frontends/monitor/monitor_recording.h"
+#include "frontends/process/signal_scope.h"
+#include "frontends/render/screenshot.h"
 
 namespace vga {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "monitor_window.h"
+#include "frontends/monitor/monitor_window.h"
 
 namespace vga {
 

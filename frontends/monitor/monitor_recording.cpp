@@ -1,4 +1,4 @@
-#include "monitor_recording.h"
+#include "frontends/monitor/monitor_recording.h"
 
 #include <signal.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "sibling_program.h"
+#include "platform/sibling_program.h"
 
 namespace vga {
 

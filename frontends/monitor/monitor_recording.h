@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "child.h"
+#include "frontends/process/child.h"
 
 namespace vga {
 

@@ -1,4 +1,4 @@
-#include "monitor_window.h"
+#include "frontends/monitor/monitor_window.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "display_layout.h"
-#include "indexed_picture.h"
-#include "screen_picture.h"
-#include "sharp_scaler.h"
+#include "frontends/render/display_layout.h"
+#include "frontends/render/indexed_picture.h"
+#include "frontends/render/screen_picture.h"
+#include "frontends/render/sharp_scaler.h"
 
 namespace vga {
 

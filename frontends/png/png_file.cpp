@@ -1,4 +1,4 @@
-#include "png_file.h"
+#include "frontends/png/png_file.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "png_writer.h"
+#include "frontends/png/png_writer.h"
 
 namespace vga {
 namespace {

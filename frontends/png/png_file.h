@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "frame.h"
-#include "output_file.h"
+#include "adapter/frame.h"
+#include "frontends/files/output_file.h"
 
 namespace vga {
 

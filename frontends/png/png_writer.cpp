@@ -1,11 +1,11 @@
-#include "png_writer.h"
+#include "frontends/png/png_writer.h"
 
 #include <setjmp.h>
 
 #include <cstdio>
 #include <string>
 
-#include "png_file.h"
+#include "frontends/png/png_file.h"
 
 namespace vga {
 namespace {

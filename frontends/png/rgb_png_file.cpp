@@ -1,11 +1,11 @@
-#include "rgb_png_file.h"
+#include "frontends/png/rgb_png_file.h"
 
 #include <png.h>
 
 #include <vector>
 
-#include "png_file.h"
-#include "png_writer.h"
+#include "frontends/png/png_file.h"
+#include "frontends/png/png_writer.h"
 
 namespace vga {
 namespace {

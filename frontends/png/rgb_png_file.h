@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "output_file.h"
+#include "frontends/files/output_file.h"
 
 namespace vga {
 

@@ -1,4 +1,4 @@
-#include "group_watchdog.h"
+#include "frontends/process/group_watchdog.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "signal_scope.h"
+#include "frontends/process/signal_scope.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "adapter_target.h"
+#include "frontends/recorder/adapter_target.h"
 
 #include <filesystem>
 #include <stdexcept>

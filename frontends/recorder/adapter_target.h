@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "adapter_file.h"
+#include "adapter/adapter_file.h"
 
 namespace vga {
 

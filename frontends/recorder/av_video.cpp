@@ -1,4 +1,4 @@
-#include "av_video.h"
+#include "frontends/recorder/av_video.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "output_file.h"
+#include "frontends/files/output_file.h"
 
 namespace vga {
 namespace {

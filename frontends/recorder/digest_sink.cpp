@@ -1,8 +1,8 @@
-#include "digest_sink.h"
+#include "frontends/recorder/digest_sink.h"
 
 #include <string>
 
-#include "frame_digest.h"
+#include "frontends/digest/frame_digest.h"
 
 namespace vga {
 

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "frame_digest.h"
-#include "frame_sink.h"
-#include "output_file.h"
+#include "frontends/digest/frame_digest.h"
+#include "frontends/files/output_file.h"
+#include "frontends/recorder/frame_sink.h"
 
 namespace vga {
 

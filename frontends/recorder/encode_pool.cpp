@@ -1,4 +1,4 @@
-#include "encode_pool.h"
+#include "frontends/recorder/encode_pool.h"
 
 #include <malloc.h>
 #include <pthread.h>

@@ -1,11 +1,11 @@
-#include "end_wake.h"
+#include "frontends/recorder/end_wake.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "futex.h"
+#include "adapter/futex.h"
 
 namespace vga {
 

@@ -1,4 +1,4 @@
-#include "frame_file.h"
+#include "frontends/recorder/frame_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "output_file.h"
+#include "frontends/files/output_file.h"
 
 namespace vga {
 namespace {

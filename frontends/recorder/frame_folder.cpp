@@ -1,4 +1,4 @@
-#include "frame_folder.h"
+#include "frontends/recorder/frame_folder.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "output_file.h"
+#include "frontends/files/output_file.h"
 
 namespace vga {
 namespace {

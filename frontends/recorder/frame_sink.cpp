@@ -1,13 +1,13 @@
-#include "frame_sink.h"
+#include "frontends/recorder/frame_sink.h"
 
 #include <stdexcept>
 
-#include "digest_sink.h"
-#include "gif_sink.h"
-#include "html_sink.h"
-#include "output_file.h"
-#include "png_sinks.h"
-#include "video_sink.h"
+#include "frontends/files/output_file.h"
+#include "frontends/recorder/digest_sink.h"
+#include "frontends/recorder/gif_sink.h"
+#include "frontends/recorder/html_sink.h"
+#include "frontends/recorder/png_sinks.h"
+#include "frontends/recorder/video_sink.h"
 
 namespace vga {
 

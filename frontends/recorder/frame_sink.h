@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
-#include "targets.h"
+#include "adapter/frame.h"
+#include "frontends/targets/targets.h"
 
 namespace vga {
 

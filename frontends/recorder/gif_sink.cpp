@@ -1,4 +1,4 @@
-#include "gif_sink.h"
+#include "frontends/recorder/gif_sink.h"
 
 #include <gif_lib.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "retrace_rate.h"
+#include "adapter/retrace_rate.h"
 
 namespace vga {
 namespace {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "encode_pool.h"
-#include "frame.h"
-#include "frame_sink.h"
-#include "gif_timeline.h"
-#include "output_file.h"
+#include "adapter/frame.h"
+#include "frontends/files/output_file.h"
+#include "frontends/recorder/encode_pool.h"
+#include "frontends/recorder/frame_sink.h"
+#include "frontends/recorder/gif_timeline.h"
 
 struct GifFileType;
 

@@ -1,6 +1,6 @@
-#include "gif_timeline.h"
+#include "frontends/recorder/gif_timeline.h"
 
-#include "retrace_rate.h"
+#include "adapter/retrace_rate.h"
 
 namespace vga {
 namespace {

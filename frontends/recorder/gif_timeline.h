@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "frame.h"
+#include "adapter/frame.h"
 
 namespace vga {
 

@@ -1,10 +1,10 @@
-#include "html_sink.h"
+#include "frontends/recorder/html_sink.h"
 
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
-#include "html_page.h"
+#include "frontends/web/html_page.h"
 
 namespace vga {
 namespace {

@@ -1,11 +1,11 @@
-#include "png_sinks.h"
+#include "frontends/recorder/png_sinks.h"
 
 #include <stdexcept>
 
-#include "aspect_capture.h"
-#include "frame_file.h"
-#include "output_file.h"
-#include "png_file.h"
+#include "frontends/files/output_file.h"
+#include "frontends/png/png_file.h"
+#include "frontends/recorder/frame_file.h"
+#include "frontends/render/aspect_capture.h"
 
 namespace vga {
 namespace {

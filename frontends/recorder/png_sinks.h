@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "encode_pool.h"
-#include "frame_folder.h"
-#include "frame_sink.h"
+#include "frontends/recorder/encode_pool.h"
+#include "frontends/recorder/frame_folder.h"
+#include "frontends/recorder/frame_sink.h"
 
 namespace vga {
 

@@ -1,8 +1,8 @@
-#include "progress_line.h"
+#include "frontends/recorder/progress_line.h"
 
 #include <unistd.h>
 
-#include "retrace_rate.h"
+#include "adapter/retrace_rate.h"
 
 namespace vga {
 namespace {

@@ -1,8 +1,8 @@
-#include "record_adapter.h"
+#include "frontends/recorder/record_adapter.h"
 
 #include <chrono>
 
-#include "frame_stream.h"
+#include "adapter/frame_stream.h"
 
 namespace vga {
 

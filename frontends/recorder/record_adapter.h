@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "adapter_file.h"
-#include "frame_sink.h"
-#include "signal_scope.h"
+#include "adapter/adapter_file.h"
+#include "frontends/process/signal_scope.h"
+#include "frontends/recorder/frame_sink.h"
 
 namespace vga {
 

@@ -1,14 +1,14 @@
-#include "record_run.h"
+#include "frontends/recorder/record_run.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <optional>
 
-#include "end_wake.h"
-#include "frame_stream.h"
-#include "shared_state.h"
-#include "signal_scope.h"
+#include "adapter/frame_stream.h"
+#include "adapter/shared_state.h"
+#include "frontends/process/signal_scope.h"
+#include "frontends/recorder/end_wake.h"
 
 extern char** environ;
 

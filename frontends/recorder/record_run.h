@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "adapter_file.h"
-#include "child.h"
-#include "frame_sink.h"
-#include "group_watchdog.h"
+#include "adapter/adapter_file.h"
+#include "frontends/process/child.h"
+#include "frontends/process/group_watchdog.h"
+#include "frontends/recorder/frame_sink.h"
 
 namespace vga {
 

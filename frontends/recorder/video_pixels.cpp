@@ -1,4 +1,4 @@
-#include "video_pixels.h"
+#include "frontends/recorder/video_pixels.h"
 
 #include <array>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "av_video.h"
-#include "frame.h"
+#include "adapter/frame.h"
+#include "frontends/recorder/av_video.h"
 
 struct SwsContext;
 struct AVBufferPool;

@@ -1,4 +1,4 @@
-#include "video_sink.h"
+#include "frontends/recorder/video_sink.h"
 
 #include <malloc.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "retrace_rate.h"
+#include "adapter/retrace_rate.h"
 
 namespace vga {
 
@@ -54,7 +54,8 @@ const std::array<VideoFormat, 4>& formats() {
          yuv420p_sharp,
          "libx264",
          {{"preset", "ultrafast"}, {"x264-params", "cabac=1"}, {"crf", "18"}, {"threads", "4"}},
-         {{"video_track_timescale", std::to_string(kRetraceMilliHertz)}, {"movflags", "+faststart"}},
+         {{"video_track_timescale", std::to_string(kRetraceMilliHertz)},
+          {"movflags", "+faststart"}},
          false},
         {".webm",
          "webm",

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "av_video.h"
-#include "encode_pool.h"
-#include "frame_sink.h"
-#include "output_file.h"
-#include "video_pixels.h"
+#include "frontends/files/output_file.h"
+#include "frontends/recorder/av_video.h"
+#include "frontends/recorder/encode_pool.h"
+#include "frontends/recorder/frame_sink.h"
+#include "frontends/recorder/video_pixels.h"
 
 namespace vga {
 

@@ -1,12 +1,12 @@
-#include "aspect_capture.h"
+#include "frontends/render/aspect_capture.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "display_layout.h"
-#include "png_file.h"
-#include "rgb_png_file.h"
-#include "sharp_scaler.h"
+#include "frontends/png/png_file.h"
+#include "frontends/png/rgb_png_file.h"
+#include "frontends/render/display_layout.h"
+#include "frontends/render/sharp_scaler.h"
 
 namespace vga {
 

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "frame.h"
-#include "output_file.h"
-#include "screen_picture.h"
+#include "adapter/frame.h"
+#include "frontends/files/output_file.h"
+#include "frontends/render/screen_picture.h"
 
 namespace vga {
 

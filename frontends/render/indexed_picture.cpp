@@ -1,8 +1,8 @@
-#include "indexed_picture.h"
+#include "frontends/render/indexed_picture.h"
 
 #include <cstring>
 
-#include "screen_picture.h"
+#include "frontends/render/screen_picture.h"
 
 namespace vga {
 

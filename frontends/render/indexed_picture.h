@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame.h"
+#include "adapter/frame.h"
 
 namespace vga {
 

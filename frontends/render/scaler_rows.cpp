@@ -1,4 +1,4 @@
-#include "scaler_rows.h"
+#include "frontends/render/scaler_rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "screen_picture.h"
+#include "frontends/render/screen_picture.h"
 
 #include <array>
 
-#include "text_font.h"
+#include "frontends/render/text_font.h"
 
 namespace vga {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame.h"
-#include "text_font.h"
+#include "adapter/frame.h"
+#include "frontends/render/text_font.h"
 
 namespace vga {
 

@@ -1,4 +1,4 @@
-#include "screenshot.h"
+#include "frontends/render/screenshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "aspect_capture.h"
-#include "output_file.h"
+#include "frontends/files/output_file.h"
+#include "frontends/render/aspect_capture.h"
 
 namespace vga {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "frame.h"
+#include "adapter/frame.h"
 
 namespace vga {
 

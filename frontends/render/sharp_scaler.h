@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "display_layout.h"
-#include "scaler_rows.h"
+#include "frontends/render/display_layout.h"
+#include "frontends/render/scaler_rows.h"
 
 namespace vga {
 

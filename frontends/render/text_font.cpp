@@ -1,4 +1,4 @@
-#include "text_font.h"
+#include "frontends/render/text_font.h"
 
 #include <stb/stb_easy_font.h>
 

@@ -1,4 +1,4 @@
-#include "targets.h"
+#include "frontends/targets/targets.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "change_stream.h"
+#include "frontends/web/change_stream.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "text_font.h"
+#include "frontends/render/text_font.h"
 
 namespace vga::web {
 namespace {

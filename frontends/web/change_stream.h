@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-#include "frame.h"
+#include "adapter/frame.h"
 
 namespace vga::web {
 

@@ -1,4 +1,4 @@
-#include "deflate_buffer.h"
+#include "frontends/web/deflate_buffer.h"
 
 #include <zlib.h>
 

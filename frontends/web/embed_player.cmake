@@ -16,7 +16,7 @@ file(WRITE "${script_file}" "${script}")
 set(JS "${script_file}")
 
 set(body "// Made by embed_player.cmake from frontends/web/player/; edit those files.\n")
-string(APPEND body "#include \"player_files.h\"\n\nnamespace vga::web {\nnamespace {\n\n")
+string(APPEND body "#include \"frontends/web/player_files.h\"\n\nnamespace vga::web {\nnamespace {\n\n")
 foreach(name HTML CSS JS)
   file(READ "${${name}}" hex HEX)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")

@@ -1,12 +1,12 @@
-#include "html_page.h"
+#include "frontends/web/html_page.h"
 
 #include <cstdio>
 #include <map>
 #include <stdexcept>
 
-#include "digest.h"
-#include "player_files.h"
-#include "retrace_rate.h"
+#include "adapter/retrace_rate.h"
+#include "frontends/digest/digest.h"
+#include "frontends/web/player_files.h"
 
 namespace vga::web {
 namespace {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "change_stream.h"
-#include "frame.h"
-#include "retrace_rate.h"
-#include "text_font.h"
+#include "adapter/frame.h"
+#include "adapter/retrace_rate.h"
+#include "frontends/render/text_font.h"
+#include "frontends/web/change_stream.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // One program and its page share one thread on the web: nobody else can
 // change a word while the program waits on it, so a wait is a sleep that
 // lets the page run, and there is nobody to wake.
-#include "futex.h"
+#include "adapter/futex.h"
 
-#include "retrace_clock.h"
+#include "adapter/retrace_clock.h"
 
 namespace vga {
 

@@ -4,13 +4,13 @@
 // how much of it), so "open" only puts a card that was never set up into
 // the power-on state, and the role locks only stop a second holder inside
 // this module.
-#include "memory_adapter.h"
+#include "platform/web/memory_adapter.h"
 
 #include <cstring>
 
-#include "adapter_file.h"
-#include "bios.h"
-#include "shared_state.h"
+#include "adapter/adapter_file.h"
+#include "adapter/bios.h"
+#include "adapter/shared_state.h"
 
 namespace vga {
 namespace {

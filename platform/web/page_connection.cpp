@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "connection.h"
-#include "frame_stream.h"
-#include "memory_adapter.h"
-#include "retrace_clock.h"
-#include "shared_state.h"
+#include "adapter/frame_stream.h"
+#include "adapter/retrace_clock.h"
+#include "adapter/shared_state.h"
+#include "platform/connection.h"
+#include "platform/web/memory_adapter.h"
 
 // The page's hand-over point for each new frame.
 EM_JS(void, vga_page_frame, (const void* frame), { Module["vgaFrame"](frame); });

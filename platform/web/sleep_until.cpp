@@ -2,7 +2,7 @@
 // aside (asyncify) until the browser's timer wakes it.
 #include <emscripten.h>
 
-#include "retrace_clock.h"
+#include "adapter/retrace_clock.h"
 
 namespace vga {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fire.h"
-#include "fire_lanes.h"
-#include "fire_paths.h"
+#include "platform/x86/fire_lanes.h"
+#include "platform/x86/fire_paths.h"
+#include "programs/emberout/fire.h"
 
 // programs/emberout/fire.cpp, built under this name on this host.
 void PlainFireStep(void);

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <thread>
 
-#include "bios.h"
-#include "frame_stream.h"
-#include "futex.h"
-#include "machine.h"
-#include "shared_state.h"
-#include "test_support.h"
+#include "adapter/bios.h"
+#include "adapter/frame_stream.h"
+#include "adapter/futex.h"
+#include "adapter/machine.h"
+#include "adapter/shared_state.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

@@ -1,10 +1,10 @@
 // The attribute controller's ports: one flip-flop that takes an index, then
 // data, reset by reading input status.
-#include "attribute.h"
+#include "adapter/attribute.h"
 
 #include <gtest/gtest.h>
 
-#include "machine_fixture.h"
+#include "tests/adapter/machine_fixture.h"
 
 namespace vga::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "attribute.h"
-#include "machine_fixture.h"
+#include "adapter/attribute.h"
+#include "tests/adapter/machine_fixture.h"
 
 namespace vga::test {
 namespace {

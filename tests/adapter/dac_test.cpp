@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "frame_stream.h"
-#include "machine_fixture.h"
+#include "adapter/frame_stream.h"
+#include "tests/adapter/machine_fixture.h"
 
 namespace vga::test {
 namespace {

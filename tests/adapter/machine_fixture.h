@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "machine.h"
-#include "test_support.h"
+#include "adapter/machine.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "frame_stream.h"
-#include "machine_fixture.h"
+#include "adapter/frame_stream.h"
+#include "tests/adapter/machine_fixture.h"
 
 namespace vga::test {
 namespace {

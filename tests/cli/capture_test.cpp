@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "frame_stream.h"
-#include "gif_sink.h"
-#include "process_output.h"
-#include "shared_state.h"
-#include "test_support.h"
+#include "adapter/frame_stream.h"
+#include "adapter/shared_state.h"
+#include "frontends/recorder/gif_sink.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

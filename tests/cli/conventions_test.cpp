@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "process_output.h"
-#include "targets.h"
-#include "test_support.h"
+#include "frontends/targets/targets.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "monitor_recording.h"
-#include "process_output.h"
-#include "test_support.h"
+#include "frontends/monitor/monitor_recording.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

@@ -2,7 +2,7 @@
 // be there when it has ended.
 #include <gtest/gtest.h>
 
-#include "dos_harness.h"
+#include "tests/dos/dos_harness.h"
 
 namespace vga::test {
 namespace {

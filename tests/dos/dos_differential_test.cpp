@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "dos_harness.h"
+#include "tests/dos/dos_harness.h"
 
 namespace vga::test {
 namespace {

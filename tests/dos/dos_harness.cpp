@@ -1,4 +1,4 @@
-#include "dos_harness.h"
+#include "tests/dos/dos_harness.h"
 
 #include <signal.h>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bios.h"
+#include "adapter/bios.h"
 
 namespace vga::test {
 namespace {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "shared_state.h"
-#include "test_support.h"
+#include "adapter/shared_state.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 

@@ -2,7 +2,7 @@
 // what it needs and refuses cleanly below that.
 #include <gtest/gtest.h>
 
-#include "dos_harness.h"
+#include "tests/dos/dos_harness.h"
 
 namespace vga::test {
 namespace {

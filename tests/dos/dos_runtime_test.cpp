@@ -2,7 +2,7 @@
 // printf's conversions, and "\n" written as CR LF on the standard streams.
 #include <gtest/gtest.h>
 
-#include "dos_harness.h"
+#include "tests/dos/dos_harness.h"
 
 namespace vga::test {
 namespace {

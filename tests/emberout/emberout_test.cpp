@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "fire_reference.h"
-#include "frame_stream.h"
-#include "test_support.h"
+#include "adapter/frame_stream.h"
+#include "tests/emberout/fire_reference.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

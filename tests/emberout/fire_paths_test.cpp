@@ -1,7 +1,7 @@
 // Every fire step this host has, each forced, against the plain reference
 // step, bit for bit, edge cells included, over buffers that reach the
 // vector paths' guesses, checks and repairs in different ways.
-#include "fire_paths.h"
+#include "platform/x86/fire_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "fire.h"
-#include "fire_reference.h"
+#include "programs/emberout/fire.h"
+#include "tests/emberout/fire_reference.h"
 
 // The fire module's palette writes; nothing here makes them.
 extern "C" void outp(unsigned short, unsigned char) {}

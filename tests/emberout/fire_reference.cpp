@@ -1,4 +1,4 @@
-#include "fire_reference.h"
+#include "tests/emberout/fire_reference.h"
 
 #include <algorithm>
 

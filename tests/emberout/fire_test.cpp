@@ -1,6 +1,6 @@
 // The fire module on its own: palette table, palette port writes, and the
 // propagation step against hand-worked cases and the plain reference step.
-#include "fire.h"
+#include "programs/emberout/fire.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "fire_reference.h"
+#include "tests/emberout/fire_reference.h"
 
 namespace {
 

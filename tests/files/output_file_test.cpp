@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "frontends/files/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "frame_stream.h"
-#include "test_support.h"
+#include "adapter/frame_stream.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "frame_digest.h"
-#include "test_support.h"
+#include "frontends/digest/frame_digest.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

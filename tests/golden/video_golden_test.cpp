@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "process_output.h"
-#include "test_support.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "decode_image.h"
-#include "img_test_support.h"
+#include "tests/img/img_test_support.h"
+#include "tools/img/decode_image.h"
 
 namespace vgaimg::test {
 namespace {

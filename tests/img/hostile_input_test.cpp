@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "img_test_support.h"
-#include "picture_file.h"
-#include "vips_support.h"
+#include "tests/img/img_test_support.h"
+#include "tools/img/picture_file.h"
+#include "tools/img/vips_support.h"
 
 namespace vgaimg::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "img_test_support.h"
+#include "tests/img/img_test_support.h"
 
 #include <gif_lib.h>
 #include <png.h>

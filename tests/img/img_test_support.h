@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "picture_file.h"
-#include "rgba_image.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
+#include "tools/img/picture_file.h"
+#include "tools/img/rgba_image.h"
 
 namespace vgaimg::test {
 

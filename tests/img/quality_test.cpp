@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "decode_image.h"
-#include "fit_screen.h"
-#include "img_test_support.h"
-#include "palette_order.h"
-#include "picture_file.h"
-#include "quantize.h"
-#include "srgb.h"
+#include "tests/img/img_test_support.h"
+#include "tools/img/decode_image.h"
+#include "tools/img/fit_screen.h"
+#include "tools/img/palette_order.h"
+#include "tools/img/picture_file.h"
+#include "tools/img/quantize.h"
+#include "tools/img/srgb.h"
 
 namespace vgaimg::test {
 namespace {

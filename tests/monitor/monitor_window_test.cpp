@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "adapter_file.h"
-#include "process_output.h"
-#include "shared_state.h"
-#include "test_frames.h"
-#include "test_support.h"
-#include "x_server.h"
+#include "adapter/adapter_file.h"
+#include "adapter/shared_state.h"
+#include "tests/monitor/x_server.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

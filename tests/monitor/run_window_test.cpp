@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "adapter_file.h"
-#include "frame_stream.h"
-#include "process_output.h"
-#include "test_frames.h"
-#include "test_support.h"
-#include "x_server.h"
+#include "adapter/adapter_file.h"
+#include "adapter/frame_stream.h"
+#include "tests/monitor/x_server.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

@@ -3,7 +3,7 @@
 // answers leaves the registers and shows in the trace.
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

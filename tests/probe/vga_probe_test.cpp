@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "dos_harness.h"
+#include "tests/dos/dos_harness.h"
 
 namespace vga::test {
 namespace {

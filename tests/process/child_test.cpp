@@ -1,6 +1,6 @@
 // A child as described: its streams, its descriptors, its folder, why it
 // did not start, and one started detached that is nobody's child.
-#include "child.h"
+#include "frontends/process/child.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

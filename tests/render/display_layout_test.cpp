@@ -1,4 +1,4 @@
-#include "display_layout.h"
+#include "frontends/render/display_layout.h"
 
 #include <gtest/gtest.h>
 

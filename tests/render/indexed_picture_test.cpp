@@ -1,4 +1,4 @@
-#include "indexed_picture.h"
+#include "frontends/render/indexed_picture.h"
 
 #include <gtest/gtest.h>
 

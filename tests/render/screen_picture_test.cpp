@@ -1,9 +1,9 @@
-#include "screen_picture.h"
+#include "frontends/render/screen_picture.h"
 
 #include <gtest/gtest.h>
 
-#include "../monitor/test_frames.h"
-#include "text_font.h"
+#include "frontends/render/text_font.h"
+#include "tests/support/test_frames.h"
 
 namespace vga {
 namespace {

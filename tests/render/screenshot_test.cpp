@@ -1,11 +1,11 @@
-#include "screenshot.h"
+#include "frontends/render/screenshot.h"
 
 #include <gtest/gtest.h>
 
-#include "../monitor/test_frames.h"
-#include "aspect_capture.h"
-#include "png_file.h"
-#include "test_support.h"
+#include "frontends/png/png_file.h"
+#include "frontends/render/aspect_capture.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

@@ -1,4 +1,4 @@
-#include "sharp_scaler.h"
+#include "frontends/render/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 

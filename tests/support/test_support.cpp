@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <thread>
 
-#include "child.h"
-#include "frame_sink.h"
-#include "record_run.h"
+#include "frontends/process/child.h"
+#include "frontends/recorder/frame_sink.h"
+#include "frontends/recorder/record_run.h"
 
 extern char** environ;
 

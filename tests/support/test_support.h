@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "adapter_file.h"
-#include "frame.h"
-#include "shared_state.h"
+#include "adapter/adapter_file.h"
+#include "adapter/frame.h"
+#include "adapter/shared_state.h"
 
 namespace vga::test {
 

@@ -12,11 +12,11 @@
 #include <sstream>
 #include <thread>
 
-#include "frame_stream.h"
-#include "process_output.h"
-#include "retrace_clock.h"
-#include "shared_state.h"
-#include "test_support.h"
+#include "adapter/frame_stream.h"
+#include "adapter/retrace_clock.h"
+#include "adapter/shared_state.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

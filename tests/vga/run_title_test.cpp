@@ -1,5 +1,5 @@
 // The window title of a run: whole when short, cut at a character when long.
-#include "run_title.h"
+#include "tools/vga/run_title.h"
 
 #include <gtest/gtest.h>
 

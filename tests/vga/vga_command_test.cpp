@@ -10,9 +10,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "frame_stream.h"
-#include "process_output.h"
-#include "test_support.h"
+#include "adapter/frame_stream.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <vector>
 
-#include "frame.h"
-#include "html_sink.h"
-#include "screen_picture.h"
+#include "adapter/frame.h"
+#include "frontends/recorder/html_sink.h"
+#include "frontends/render/screen_picture.h"
 
 namespace {
 

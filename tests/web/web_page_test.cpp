@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../monitor/test_frames.h"
-#include "change_stream.h"
-#include "html_page.h"
-#include "html_sink.h"
-#include "test_support.h"
+#include "frontends/recorder/html_sink.h"
+#include "frontends/web/change_stream.h"
+#include "frontends/web/html_page.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "version_text.h"
+#include "version/version_text.h"
 
 namespace {
 

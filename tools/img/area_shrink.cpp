@@ -1,9 +1,9 @@
-#include "area_shrink.h"
+#include "tools/img/area_shrink.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "srgb.h"
+#include "tools/img/srgb.h"
 
 namespace vgaimg {
 

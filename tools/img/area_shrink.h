@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rgba_image.h"
+#include "tools/img/rgba_image.h"
 
 namespace vgaimg {
 

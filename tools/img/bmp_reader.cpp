@@ -1,11 +1,11 @@
-#include "bmp_reader.h"
+#include "tools/img/bmp_reader.h"
 
 #include <algorithm>
 #include <bit>
 #include <limits>
 #include <string>
 
-#include "decode_error.h"
+#include "tools/img/decode_error.h"
 
 namespace vgaimg {
 

@@ -1,4 +1,4 @@
-#include "byte_source.h"
+#include "tools/img/byte_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "decode_error.h"
+#include "tools/img/decode_error.h"
 
 namespace vgaimg {
 

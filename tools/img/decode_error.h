@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "file_error.h"
+#include "tools/img/file_error.h"
 
 namespace vgaimg {
 

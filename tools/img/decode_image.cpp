@@ -1,4 +1,4 @@
-#include "decode_image.h"
+#include "tools/img/decode_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "area_shrink.h"
-#include "bmp_reader.h"
-#include "decode_error.h"
-#include "gif_reader.h"
-#include "image_header.h"
-#include "picture_file.h"
-#include "vips_support.h"
+#include "tools/img/area_shrink.h"
+#include "tools/img/bmp_reader.h"
+#include "tools/img/decode_error.h"
+#include "tools/img/gif_reader.h"
+#include "tools/img/image_header.h"
+#include "tools/img/picture_file.h"
+#include "tools/img/vips_support.h"
 
 namespace vgaimg {
 

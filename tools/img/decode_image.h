@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "byte_source.h"
-#include "fit_screen.h"
-#include "image_header.h"
-#include "rgba_image.h"
+#include "tools/img/byte_source.h"
+#include "tools/img/fit_screen.h"
+#include "tools/img/image_header.h"
+#include "tools/img/rgba_image.h"
 
 namespace vgaimg {
 

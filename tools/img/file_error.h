@@ -2,7 +2,7 @@
 // FileError ("FILE: reason"), the class its output files throw too.
 #pragma once
 
-#include "output_file.h"
+#include "frontends/files/output_file.h"
 
 namespace vgaimg {
 

@@ -1,4 +1,4 @@
-#include "fit_screen.h"
+#include "tools/img/fit_screen.h"
 
 #include <stb_image_resize.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <new>
 
-#include "picture_file.h"
-#include "srgb.h"
+#include "tools/img/picture_file.h"
+#include "tools/img/srgb.h"
 
 namespace vgaimg {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rgba_image.h"
+#include "tools/img/rgba_image.h"
 
 namespace vgaimg {
 

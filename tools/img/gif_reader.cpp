@@ -1,4 +1,4 @@
-#include "gif_reader.h"
+#include "tools/img/gif_reader.h"
 
 #include <gif_lib.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "decode_error.h"
-#include "image_header.h"
+#include "tools/img/decode_error.h"
+#include "tools/img/image_header.h"
 
 namespace vgaimg {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "byte_source.h"
-#include "row_source.h"
+#include "tools/img/byte_source.h"
+#include "tools/img/row_source.h"
 
 namespace vgaimg {
 

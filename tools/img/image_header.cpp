@@ -1,4 +1,4 @@
-#include "image_header.h"
+#include "tools/img/image_header.h"
 
 // The web page's build has no zlib; there the browser, which decodes the
 // image, refuses a damaged header itself.
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "bmp_reader.h"
-#include "decode_error.h"
+#include "tools/img/bmp_reader.h"
+#include "tools/img/decode_error.h"
 
 namespace vgaimg {
 

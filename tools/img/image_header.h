@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "byte_source.h"
+#include "tools/img/byte_source.h"
 
 namespace vgaimg {
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "adapter_file.h"
-#include "decode_image.h"
-#include "file_error.h"
-#include "fit_screen.h"
-#include "output_file.h"
-#include "palette_order.h"
-#include "picture_file.h"
-#include "png_export.h"
-#include "quantize.h"
-#include "version_text.h"
+#include "adapter/adapter_file.h"
+#include "frontends/files/output_file.h"
+#include "tools/img/decode_image.h"
+#include "tools/img/file_error.h"
+#include "tools/img/fit_screen.h"
+#include "tools/img/palette_order.h"
+#include "tools/img/picture_file.h"
+#include "tools/img/png_export.h"
+#include "tools/img/quantize.h"
+#include "version/version_text.h"
 
 namespace fs = std::filesystem;
 using namespace vgaimg;

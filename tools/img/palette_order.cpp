@@ -1,9 +1,9 @@
-#include "palette_order.h"
+#include "tools/img/palette_order.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "srgb.h"
+#include "tools/img/srgb.h"
 
 namespace vgaimg {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picture_file.h"
+#include "tools/img/picture_file.h"
 
 namespace vgaimg {
 

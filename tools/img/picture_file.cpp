@@ -1,4 +1,4 @@
-#include "picture_file.h"
+#include "tools/img/picture_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "file_error.h"
-#include "output_file.h"
+#include "frontends/files/output_file.h"
+#include "tools/img/file_error.h"
 
 namespace vgaimg {
 

@@ -1,4 +1,4 @@
-#include "png_export.h"
+#include "tools/img/png_export.h"
 
 #include <png.h>
 #include <stb_image_resize.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "file_error.h"
-#include "output_file.h"
+#include "frontends/files/output_file.h"
+#include "tools/img/file_error.h"
 
 namespace vgaimg {
 

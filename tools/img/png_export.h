@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "picture_file.h"
+#include "tools/img/picture_file.h"
 
 namespace vgaimg {
 

@@ -1,4 +1,4 @@
-#include "quantize.h"
+#include "tools/img/quantize.h"
 
 #include <libimagequant.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "picture_file.h"
-#include "rgba_image.h"
+#include "tools/img/picture_file.h"
+#include "tools/img/rgba_image.h"
 
 namespace vgaimg {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "quantize.h"
+#include "tools/img/quantize.h"
 
 namespace vgaimg {
 

@@ -1,4 +1,4 @@
-#include "srgb.h"
+#include "tools/img/srgb.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "vips_support.h"
+#include "tools/img/vips_support.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "decode_error.h"
+#include "tools/img/decode_error.h"
 
 namespace vgaimg {
 

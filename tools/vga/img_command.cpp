@@ -6,9 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "child.h"
-#include "commands.h"
-#include "sibling_program.h"
+#include "frontends/process/child.h"
+#include "platform/sibling_program.h"
+#include "tools/vga/commands.h"
 
 namespace vga::cli {
 

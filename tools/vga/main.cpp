@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "adapter_file.h"
-#include "commands.h"
-#include "frame_sink.h"
-#include "sibling_program.h"
-#include "version_text.h"
+#include "adapter/adapter_file.h"
+#include "frontends/recorder/frame_sink.h"
+#include "platform/sibling_program.h"
+#include "tools/vga/commands.h"
+#include "version/version_text.h"
 
 namespace vga::cli {
 

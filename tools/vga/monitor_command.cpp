@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "adapter_file.h"
-#include "aspect_capture.h"
-#include "commands.h"
-#include "monitor.h"
+#include "adapter/adapter_file.h"
+#include "frontends/monitor/monitor.h"
+#include "frontends/render/aspect_capture.h"
+#include "tools/vga/commands.h"
 
 namespace vga::cli {
 namespace {

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <memory>
 
-#include "adapter_file.h"
-#include "adapter_target.h"
-#include "aspect_capture.h"
-#include "commands.h"
-#include "frame_sink.h"
-#include "output_file.h"
-#include "progress_line.h"
-#include "record_adapter.h"
-#include "recording_sink.h"
-#include "signal_scope.h"
+#include "adapter/adapter_file.h"
+#include "frontends/files/output_file.h"
+#include "frontends/process/signal_scope.h"
+#include "frontends/recorder/adapter_target.h"
+#include "frontends/recorder/frame_sink.h"
+#include "frontends/recorder/progress_line.h"
+#include "frontends/recorder/record_adapter.h"
+#include "frontends/render/aspect_capture.h"
+#include "tools/vga/commands.h"
+#include "tools/vga/recording_sink.h"
 
 namespace vga::cli {
 namespace {

@@ -1,8 +1,8 @@
-#include "recording_sink.h"
+#include "tools/vga/recording_sink.h"
 
 #include <cstdio>
 
-#include "fifo_reader.h"
+#include "frontends/files/fifo_reader.h"
 
 namespace vga::cli {
 

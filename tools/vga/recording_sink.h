@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frame_sink.h"
+#include "frontends/recorder/frame_sink.h"
 
 namespace vga::cli {
 

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "adapter_file.h"
-#include "commands.h"
-#include "shared_state.h"
+#include "adapter/adapter_file.h"
+#include "adapter/shared_state.h"
+#include "tools/vga/commands.h"
 
 namespace vga::cli {
 

@@ -1,11 +1,11 @@
-#include "run_monitor.h"
+#include "tools/vga/run_monitor.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <thread>
 
-#include "sibling_program.h"
+#include "platform/sibling_program.h"
 
 namespace vga::cli {
 namespace {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "adapter_file.h"
-#include "child.h"
-#include "signal_scope.h"
+#include "adapter/adapter_file.h"
+#include "frontends/process/child.h"
+#include "frontends/process/signal_scope.h"
 
 namespace vga::cli {
 

@@ -1,4 +1,4 @@
-#include "run_title.h"
+#include "tools/vga/run_title.h"
 
 #include <filesystem>
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "adapter_file.h"
-#include "aspect_capture.h"
-#include "commands.h"
-#include "frame_stream.h"
-#include "output_file.h"
-#include "png_file.h"
-#include "signal_scope.h"
+#include "adapter/adapter_file.h"
+#include "adapter/frame_stream.h"
+#include "frontends/files/output_file.h"
+#include "frontends/png/png_file.h"
+#include "frontends/process/signal_scope.h"
+#include "frontends/render/aspect_capture.h"
+#include "tools/vga/commands.h"
 
 namespace vga::cli {
 namespace {

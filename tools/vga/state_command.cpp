@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "adapter_file.h"
-#include "commands.h"
-#include "digest.h"
-#include "frame_stream.h"
-#include "shared_state.h"
+#include "adapter/adapter_file.h"
+#include "adapter/frame_stream.h"
+#include "adapter/shared_state.h"
+#include "frontends/digest/digest.h"
+#include "tools/vga/commands.h"
 
 namespace vga::cli {
 namespace {

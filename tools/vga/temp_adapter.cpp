@@ -1,4 +1,4 @@
-#include "temp_adapter.h"
+#include "tools/vga/temp_adapter.h"
 
 #include <stdlib.h>
 

@@ -1,9 +1,9 @@
-#include "unseen_run_hint.h"
+#include "tools/vga/unseen_run_hint.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "frame_stream.h"
+#include "adapter/frame_stream.h"
 
 namespace vga::cli {
 

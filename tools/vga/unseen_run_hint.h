@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "adapter_file.h"
+#include "adapter/adapter_file.h"
 
 namespace vga::cli {
 

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "adapter_file.h"
-#include "gif_sink.h"
-#include "process_output.h"
-#include "record_run.h"
-#include "shared_state.h"
-#include "test_frames.h"
-#include "test_support.h"
-#include "video_sink.h"
+#include "adapter/adapter_file.h"
+#include "adapter/shared_state.h"
+#include "frontends/recorder/gif_sink.h"
+#include "frontends/recorder/record_run.h"
+#include "frontends/recorder/video_sink.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

@@ -1,4 +1,4 @@
-#include "gif_sink.h"
+#include "frontends/recorder/gif_sink.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "test_frames.h"
-#include "test_support.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "frame.h"
+#include "adapter/frame.h"
 
 namespace vga::testing {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "frame_folder.h"
-#include "png_file.h"
-#include "png_sinks.h"
-#include "test_frames.h"
-#include "test_support.h"
+#include "frontends/png/png_file.h"
+#include "frontends/recorder/frame_folder.h"
+#include "frontends/recorder/png_sinks.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

@@ -1,4 +1,4 @@
-#include "video_sink.h"
+#include "frontends/recorder/video_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "av_video.h"
-#include "process_output.h"
-#include "test_frames.h"
-#include "test_support.h"
+#include "frontends/recorder/av_video.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_frames.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

@@ -1,4 +1,4 @@
-#include "frame_file.h"
+#include "frontends/recorder/frame_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "output_file.h"
-#include "test_support.h"
+#include "frontends/files/output_file.h"
+#include "tests/support/test_support.h"
 
 namespace vga {
 namespace {

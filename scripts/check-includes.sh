@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Each zone includes only the zones below it. Project headers are named from
+# the top of the tree ("adapter/frame.h"); the programs' own interface
+# (types.h, vga.h, pc.h) stays bare because each machine's platform supplies
+# its own. Fails on any include a zone may not use.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# zone (longest match wins) -> the project folders it may include
+declare -A allowed=(
+  [adapter]="adapter"
+  [platform]="platform adapter frontends/process"
+  [platform/web]="platform adapter"
+  [platform/x86]="platform/x86 programs/emberout"
+  [frontends/process]="frontends/process"
+  [frontends/files]="frontends/files"
+  [frontends/targets]="frontends/targets"
+  [frontends/digest]="frontends/digest adapter"
+  [frontends/png]="frontends/png frontends/files adapter"
+  [frontends/render]="frontends/render frontends/png frontends/files adapter"
+  [frontends/web]="frontends/web frontends/render frontends/digest frontends/files adapter"
+  [frontends/recorder]="frontends/recorder frontends/targets frontends/web frontends/png frontends/digest frontends/render frontends/files frontends/process adapter"
+  [frontends/monitor]="frontends/monitor frontends/recorder frontends/png frontends/render frontends/files frontends/process platform adapter"
+  [frontends/live]="frontends/live frontends/recorder frontends/web frontends/digest frontends/render tools/img platform adapter"
+)
+# Only the window may include SDL.
+sdl_zone=frontends/monitor
+program_system='^(stdio|stdlib|string|errno|stddef|limits)\.h$'
+
+zone_of() {
+  local file=$1 best=
+  for z in "${!allowed[@]}"; do
+    [[ $file == "$z"/* && ${#z} -gt ${#best} ]] && best=$z
+  done
+  printf '%s' "$best"
+}
+
+status=0
+fail() { echo "$1: includes $2, which $3 may not use"; status=1; }
+
+# The programs: their own folder, include/, pc.h and a few C headers.
+while IFS= read -r file; do
+  dir=$(dirname "$file")
+  while IFS= read -r name; do
+    if [[ $name == '<'* ]]; then
+      name=${name:1:-1}
+      [[ $name =~ $program_system ]] || fail "$file" "$name" "a program"
+    else
+      name=${name:1:-1}
+      [[ -e $dir/$name || -e include/$name || $name == pc.h ]] || fail "$file" "$name" "a program"
+    fi
+  done < <(sed -nE 's/^#[[:space:]]*include[[:space:]]*([<"][^>"]+[>"]).*/\1/p' "$file")
+done < <(git ls-files 'programs/*.c' 'programs/*.cpp' 'programs/*.h')
+
+# Every other zone: project headers only from the zones below it.
+while IFS= read -r file; do
+  zone=$(zone_of "$file")
+  [ -n "$zone" ] || continue
+  while IFS= read -r name; do
+    case $name in
+      '<SDL'*) [[ $zone == "$sdl_zone" ]] || fail "$file" "${name:1:-1}" "$zone" ;;
+      '"'*)
+        name=${name:1:-1}
+        [[ $name == */* ]] || continue # the programs' interface, or a generated header
+        ok=
+        for z in ${allowed[$zone]}; do [[ $name == "$z"/* ]] && ok=1; done
+        [ -n "$ok" ] || fail "$file" "$name" "$zone"
+        ;;
+    esac
+  done < <(sed -nE 's/^#[[:space:]]*include[[:space:]]*([<"][^>"]+[>"]).*/\1/p' "$file")
+done < <(git ls-files '*.c' '*.cpp' '*.h' ':!programs' ':!tests' ':!bench' ':!fuzz' ':!tools')
+exit $status

@@ -169,6 +169,13 @@ TEST(HostileInput, EachFileIsConvertedOrRefusedForItsRealReason) {
                     png_chunk("IHDR", be32(8192) + be32(8192) + std::string("\x08\x02\0\0\x01", 5));
          },
          1, "interlaced PNG too large to decode within 64 MiB of memory"},
+        {"PNG header of 32768x2048 at 16 bits a channel", "in.png",
+         [] {
+             return std::string("\x89PNG\r\n\x1a\n", 8) +
+                    png_chunk("IHDR", be32(32768) + be32(2048) + std::string("\x10\x06\0\0\0", 5));
+         },
+         1,
+         "PNG too wide to decode within 128 MiB of memory: rows of 262144 bytes, at most 131072"},
         {"PNG of 40000x1", "in.png", [] { return png(40000, 1); }, 1,
          "image too large: 40000x1 has a side longer than 32768 pixels"},
         {"BMP of 64x48 stored top-down", "in.bmp",
@@ -380,6 +387,8 @@ TEST(Memory, PeakStaysBoundedOnTheLargestImages) {
          [](const fs::path& f) { write_zero_png(f, 32768, 2048, 4, 16, true); }, 1, 128 * kMiB},
         {"8192x8192 interlaced RGB PNG (refused)", "i8.png",
          [](const fs::path& f) { write_zero_png(f, 8192, 8192, 3, 8, true); }, 1, 128 * kMiB},
+        {"32768x2048 16-bit RGBA PNG (refused)", "w16.png",
+         [](const fs::path& f) { write_zero_png(f, 32768, 2048, 4, 16, false); }, 1, 128 * kMiB},
         {"4096x4096 interlaced RGBA PNG", "i8ok.png",
          [](const fs::path& f) { write_zero_png(f, 4096, 4096, 4, 8, true); }, 0, 128 * kMiB},
         {"8192x8192 JPEG", "big.jpg",

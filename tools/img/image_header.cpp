@@ -28,6 +28,11 @@ std::uint32_t be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[
 // instead of held.
 constexpr std::uint64_t kInterlacedPngBytes = 64 << 20;
 
+// The decoder holds some 32 bands of 16 rows, each a whole decoded row wide, across its
+// pipeline; rows past this many bytes (a 32768-pixel RGBA row at 8 bits a channel) would take
+// it past 128 MiB.
+constexpr std::uint64_t kPngRowBytes = std::uint64_t(kMaxSide) * 4;
+
 // Bytes a pixel of a PNG of colour type `type` and bit depth `depth` takes once decoded (a
 // palette expands to RGBA, fewer than 8 bits to a byte).
 std::uint64_t png_decoded_bytes(std::uint8_t type, std::uint8_t depth) {
@@ -55,6 +60,12 @@ ImageHeader png_header(const ByteSource& source) {
         throw FileError(source.name(), "interlaced PNG too large to decode within " +
                                            std::to_string(kInterlacedPngBytes >> 20) +
                                            " MiB of memory");
+    }
+    const std::uint64_t row = std::uint64_t(w) * png_decoded_bytes(b[25], b[24]);
+    if (row > kPngRowBytes) {
+        throw FileError(source.name(), "PNG too wide to decode within 128 MiB of memory: rows of " +
+                                           std::to_string(row) + " bytes, at most " +
+                                           std::to_string(kPngRowBytes));
     }
     return {ImageFormat::Png, w, h};
 }

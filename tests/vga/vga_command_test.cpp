@@ -195,6 +195,15 @@ TEST_F(VgaCommandTest, TheAdapterIsNeverARecordingTarget) {
     }
     EXPECT_EQ(fs::file_size(adapter), size);
     EXPECT_EQ(sh(vga() + " state" + on_adapter()).status, 0);
+    // Nor any other adapter, known by its signature, however it is reached.
+    fs::create_symlink(adapter, dir_ / "other.png");
+    const Shell other =
+        sh(vga() + " img " + picture_.string() + " " + (dir_ / "other.png").string());
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.out.find((dir_ / "other.png").string() + " is an adapter file"),
+              std::string::npos)
+        << other.out;
+    EXPECT_EQ(fs::file_size(adapter), size);
 }
 
 // In a shared sticky folder (as /tmp), a link another user planted is not

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "adapter/adapter_file.h"
+#include "adapter/shared_state.h"
 #include "frontends/files/output_file.h"
 #include "tools/img/decode_image.h"
 #include "tools/img/file_error.h"
@@ -66,8 +69,17 @@ void to_picture(const Settings& s) {
 
 void to_png(const Settings& s) { write_png(s.out, read_picture_file(s.in), s.shape); }
 
-// The adapter's file ($VGA_ADAPTER, else the per-user one) is never written
-// over, as vga shot and the recorders refuse it; empty when `out` is not it.
+// True when `out` (through any link) is a file that begins as an adapter's.
+bool holds_an_adapter(const fs::path& out) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(out.c_str(), "rb"), std::fclose);
+    char magic[sizeof vga::kAdapterMagic];
+    return file && std::fread(magic, 1, sizeof magic, file.get()) == sizeof magic &&
+           std::memcmp(magic, vga::kAdapterMagic, sizeof magic) == 0;
+}
+
+// An adapter's file is never written over, as vga shot and the recorders
+// refuse theirs: the one in use ($VGA_ADAPTER, else the per-user one) by
+// name, any other by its signature; empty when `out` is none.
 std::string adapter_in_the_way(const fs::path& out) {
     try {
         const vga::AdapterFile adapter =
@@ -77,8 +89,10 @@ std::string adapter_in_the_way(const fs::path& out) {
                    "; write the picture elsewhere";
         }
     } catch (const vga::AdapterError&) {
-        // No adapter there (or no usable one): nothing to protect.
+        // No adapter there (or no usable one): only the signature can tell.
     }
+    if (holds_an_adapter(out))
+        return out.string() + " is an adapter file; write the picture elsewhere";
     return {};
 }
 

@@ -197,6 +197,8 @@ class PlayerTest(unittest.TestCase):
         b.open(page)
         b.call("vgaPlayer.ready")
         self.assertEqual(b.call("(await vgaPlayer.state()).frame"), complete)
+        self.assertEqual(b.driver.find_element("id", "position").get_attribute("value"),
+                         str(complete), "the position bar shows where the page opened")
         self.assertTrue(base64.b64decode(b.call("vgaPlayer.pixels()")["rgb"]) == read_png(pngs[complete])[3])
         start = b.driver.find_element("id", "start")
         self.assertTrue(start.is_displayed())

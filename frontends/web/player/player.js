@@ -427,6 +427,8 @@
   function connect(player) {
     const position = $("position");
     position.max = player.last;
+    // Set when the frame was first shown, the value was held to the old maximum.
+    position.value = player.shown;
     for (const id of ["play", "back", "forward", "position"]) $(id).disabled = false;
     $("start").hidden = false;
     // Buttons take no focus, so space and the arrows always mean the player's keys.

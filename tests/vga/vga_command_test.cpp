@@ -374,6 +374,12 @@ TEST_F(VgaCommandTest, ImgHandsItsArgumentsToTheConverter) {
     const Shell missing = sh(vga() + " img " + (dir_ / "nope.png").string() + " x.img");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("nope.png"), std::string::npos) << missing.out;
+    // "--" and what follows reach the converter as they are: a name like an option.
+    std::filesystem::copy_file(picture_, dir_ / "-dash.img");
+    const Shell dashed =
+        sh("cd " + dir_.path().string() + " && " + vga() + " img -- -dash.img dashed.png");
+    EXPECT_EQ(dashed.status, 0) << dashed.out;
+    EXPECT_EQ(read_png(dir_ / "dashed.png").width, 320u);
 }
 
 TEST_F(VgaCommandTest, RunPassesTheCommandsStatusThrough) {

@@ -16,7 +16,9 @@ void add_state_command(CLI::App& app, int& status);
 void add_shot_command(CLI::App& app, int& status);
 void add_reset_command(CLI::App& app, int& status);
 void add_monitor_command(CLI::App& app, int& status);
-void add_img_command(CLI::App& app, int& status);
+void add_img_command(CLI::App& app);
+// vga img's arguments go to vga-img as they are; returns only on failure.
+int img_main(int argc, char** argv);
 
 // Adds --adapter to `command`, defaulting to $VGA_ADAPTER or the per-user adapter.
 void add_adapter_option(CLI::App& command, std::string& path);

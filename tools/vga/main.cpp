@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     argv = args.data();
     if (argc > 1 && std::string_view(argv[1]) == "run")
         return vga::cli::run_main(argc - 2, argv + 2);
+    if (argc > 1 && std::string_view(argv[1]) == "img")
+        return vga::cli::img_main(argc - 2, argv + 2);
     CLI::App app{"The virtual VGA adapter: run mode 13h programs on it, watch, record, inspect.",
                  "vga"};
     app.require_subcommand(1);
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     vga::cli::add_shot_command(app, status);
     vga::cli::add_reset_command(app, status);
     vga::cli::add_monitor_command(app, status);
-    vga::cli::add_img_command(app, status);
+    vga::cli::add_img_command(app);
     // Listed for `vga --help`; main() turns it into --help before parsing.
     app.add_subcommand("help", "Show the help of vga, or of COMMAND (vga help COMMAND)");
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });

@@ -12,15 +12,18 @@
 
 namespace vga::testing {
 
-// Xvfb on a free display number it picks itself (-displayfd).
+// Xvfb on a free display number it picks itself (-displayfd).  It does not
+// reset when its last client leaves: a reset refuses connections for a moment,
+// and a window opening just after a screenshot was taken would find none.
 class XServer {
   public:
     XServer(int width, int height) {
         int fds[2];
         if (pipe(fds) != 0) return;  // not close-on-exec: Xvfb writes the number to it
-        server_ = std::make_unique<test::MarkedProcess>(std::vector<std::string>{
-            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-            std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
+        server_ = std::make_unique<test::MarkedProcess>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-nolisten", "tcp", "-noreset"});
         close(fds[1]);
         std::string number;
         char c;

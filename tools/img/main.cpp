@@ -1,12 +1,15 @@
 // vga-img: converts ordinary images to 320x200 256-colour picture files and back.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -69,12 +72,18 @@ void to_picture(const Settings& s) {
 
 void to_png(const Settings& s) { write_png(s.out, read_picture_file(s.in), s.shape); }
 
-// True when `out` (through any link) is a file that begins as an adapter's.
+// True when `out` (through any link) is a regular file that begins as an
+// adapter's.  Opened without waiting, so that a FIFO is never read from.
 bool holds_an_adapter(const fs::path& out) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(out.c_str(), "rb"), std::fclose);
+    const int fd = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
     char magic[sizeof vga::kAdapterMagic];
-    return file && std::fread(magic, 1, sizeof magic, file.get()) == sizeof magic &&
-           std::memcmp(magic, vga::kAdapterMagic, sizeof magic) == 0;
+    const bool adapter = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                         ::read(fd, magic, sizeof magic) == sizeof magic &&
+                         std::memcmp(magic, vga::kAdapterMagic, sizeof magic) == 0;
+    ::close(fd);
+    return adapter;
 }
 
 // An adapter's file is never written over, as vga shot and the recorders

@@ -46,7 +46,7 @@ std::string help() {
            "                  (one that streams); the command's standard output goes to stderr\n"
            "  --scale N       PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)\n"
            "  --window        show the run in a monitor window that closes a second after it\n"
-           "  --hold          with the window: keep it open after the run until it is closed\n"
+           "  --hold          a window (as --window) kept open after the run until it is closed\n"
            "  --version       print the version\n"
            "Everything after --, or from the first word that is not an option, is the command.\n";
 }

@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "adapter/retrace_rate.h"
-
 namespace vga {
 namespace {
 

@@ -35,6 +35,9 @@ zone_of() {
   printf '%s' "$best"
 }
 
+# Each #include of FILE as written: <name> or "name".
+includes_of() { sed -nE 's/^#[[:space:]]*include[[:space:]]*([<"][^>"]+[>"]).*/\1/p' "$1"; }
+
 status=0
 fail() { echo "$1: includes $2, which $3 may not use"; status=1; }
 
@@ -49,7 +52,7 @@ while IFS= read -r file; do
       name=${name:1:-1}
       [[ -e $dir/$name || -e include/$name || $name == pc.h ]] || fail "$file" "$name" "a program"
     fi
-  done < <(sed -nE 's/^#[[:space:]]*include[[:space:]]*([<"][^>"]+[>"]).*/\1/p' "$file")
+  done < <(includes_of "$file")
 done < <(git ls-files 'programs/*.c' 'programs/*.cpp' 'programs/*.h')
 
 # Every other zone: project headers only from the zones below it.
@@ -67,6 +70,6 @@ while IFS= read -r file; do
         [ -n "$ok" ] || fail "$file" "$name" "$zone"
         ;;
     esac
-  done < <(sed -nE 's/^#[[:space:]]*include[[:space:]]*([<"][^>"]+[>"]).*/\1/p' "$file")
+  done < <(includes_of "$file")
 done < <(git ls-files '*.c' '*.cpp' '*.h' ':!programs' ':!tests' ':!bench' ':!fuzz' ':!tools')
 exit $status

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontends/render/display_layout.h"
-#include "frontends/render/sharp_scaler.h"
+#include "lib/render/display_layout.h"
+#include "lib/render/sharp_scaler.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lib/convert/file_error.h"
 #include "tools/img/decode_image.h"
-#include "tools/img/file_error.h"
 #include "tools/img/vips_support.h"
 
 namespace {

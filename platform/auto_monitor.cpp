@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "adapter/shared_state.h"
-#include "frontends/process/child.h"
+#include "lib/process/child.h"
 #include "platform/sibling_program.h"
 
 namespace vga {

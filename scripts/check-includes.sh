@@ -6,22 +6,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# zone (longest match wins) -> the project folders it may include
+# zone (longest match wins) -> the project folders it may include.  The
+# floors, bottom up: the adapter; the libraries (lib/); the platform; the
+# front ends.
 declare -A allowed=(
   [adapter]="adapter"
-  [platform]="platform adapter frontends/process"
+  [lib/process]="lib/process"
+  [lib/files]="lib/files"
+  [lib/targets]="lib/targets"
+  [lib/digest]="lib/digest adapter"
+  [lib/png]="lib/png lib/files adapter"
+  [lib/render]="lib/render lib/png lib/files adapter"
+  [lib/convert]="lib/convert lib/files"
+  [platform]="platform adapter lib/process"
   [platform/web]="platform adapter"
   [platform/x86]="platform/x86 programs/emberout"
-  [frontends/process]="frontends/process"
-  [frontends/files]="frontends/files"
-  [frontends/targets]="frontends/targets"
-  [frontends/digest]="frontends/digest adapter"
-  [frontends/png]="frontends/png frontends/files adapter"
-  [frontends/render]="frontends/render frontends/png frontends/files adapter"
-  [frontends/web]="frontends/web frontends/render frontends/digest frontends/files adapter"
-  [frontends/recorder]="frontends/recorder frontends/targets frontends/web frontends/png frontends/digest frontends/render frontends/files frontends/process adapter"
-  [frontends/monitor]="frontends/monitor frontends/recorder frontends/png frontends/render frontends/files frontends/process platform adapter"
-  [frontends/live]="frontends/live frontends/recorder frontends/web frontends/digest frontends/render tools/img platform adapter"
+  [frontends/web]="frontends/web lib/render lib/digest adapter"
+  [frontends/recorder]="frontends/recorder frontends/web lib/targets lib/png lib/digest lib/render lib/files lib/process adapter"
+  [frontends/monitor]="frontends/monitor lib/render lib/process platform adapter"
+  [frontends/live]="frontends/live frontends/recorder frontends/web lib/convert lib/digest lib/render platform adapter"
 )
 # Only the window may include SDL.
 sdl_zone=frontends/monitor

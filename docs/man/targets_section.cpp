@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "frontends/targets/targets.h"
+#include "lib/targets/targets.h"
 
 namespace {
 

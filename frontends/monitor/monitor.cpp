@@ -13,8 +13,8 @@
 #include "adapter/adapter_file.h"
 #include "adapter/frame_stream.h"
 #include "frontends/monitor/monitor_recording.h"
-#include "frontends/process/signal_scope.h"
-#include "frontends/render/screenshot.h"
+#include "lib/process/signal_scope.h"
+#include "lib/render/screenshot.h"
 
 namespace vga {
 namespace {

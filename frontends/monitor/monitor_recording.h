@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "frontends/process/child.h"
+#include "lib/process/child.h"
 
 namespace vga {
 

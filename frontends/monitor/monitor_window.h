@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "frontends/render/display_layout.h"
-#include "frontends/render/indexed_picture.h"
-#include "frontends/render/screen_picture.h"
-#include "frontends/render/sharp_scaler.h"
+#include "lib/render/display_layout.h"
+#include "lib/render/indexed_picture.h"
+#include "lib/render/screen_picture.h"
+#include "lib/render/sharp_scaler.h"
 
 namespace vga {
 

@@ -7,7 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "frontends/files/output_file.h"
+#include "lib/files/output_file.h"
 
 namespace vga {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frontends/digest/frame_digest.h"
+#include "lib/digest/frame_digest.h"
 
 namespace vga {
 

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "frontends/digest/frame_digest.h"
-#include "frontends/files/output_file.h"
 #include "frontends/recorder/frame_sink.h"
+#include "lib/digest/frame_digest.h"
+#include "lib/files/output_file.h"
 
 namespace vga {
 

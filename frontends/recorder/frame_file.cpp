@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "frontends/files/output_file.h"
+#include "lib/files/output_file.h"
 
 namespace vga {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "frontends/files/output_file.h"
+#include "lib/files/output_file.h"
 
 namespace vga {
 namespace {

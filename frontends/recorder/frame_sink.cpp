@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "frontends/files/output_file.h"
 #include "frontends/recorder/digest_sink.h"
 #include "frontends/recorder/gif_sink.h"
 #include "frontends/recorder/html_sink.h"
 #include "frontends/recorder/png_sinks.h"
 #include "frontends/recorder/video_sink.h"
+#include "lib/files/output_file.h"
 
 namespace vga {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "adapter/frame.h"
-#include "frontends/targets/targets.h"
+#include "lib/targets/targets.h"
 
 namespace vga {
 

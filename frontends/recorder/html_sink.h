@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "frontends/files/output_file.h"
 #include "frontends/recorder/frame_sink.h"
 #include "frontends/web/change_stream.h"
 #include "frontends/web/deflate_buffer.h"
+#include "lib/files/output_file.h"
 
 namespace vga {
 

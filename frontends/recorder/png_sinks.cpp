@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "frontends/files/output_file.h"
-#include "frontends/png/png_file.h"
 #include "frontends/recorder/frame_file.h"
-#include "frontends/render/aspect_capture.h"
+#include "lib/files/output_file.h"
+#include "lib/png/png_file.h"
+#include "lib/render/aspect_capture.h"
 
 namespace vga {
 namespace {

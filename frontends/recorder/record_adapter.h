@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "adapter/adapter_file.h"
-#include "frontends/process/signal_scope.h"
 #include "frontends/recorder/frame_sink.h"
+#include "lib/process/signal_scope.h"
 
 namespace vga {
 

@@ -7,8 +7,8 @@
 
 #include "adapter/frame_stream.h"
 #include "adapter/shared_state.h"
-#include "frontends/process/signal_scope.h"
 #include "frontends/recorder/end_wake.h"
+#include "lib/process/signal_scope.h"
 
 extern char** environ;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "adapter/adapter_file.h"
-#include "frontends/process/child.h"
-#include "frontends/process/group_watchdog.h"
 #include "frontends/recorder/frame_sink.h"
+#include "lib/process/child.h"
+#include "lib/process/group_watchdog.h"
 
 namespace vga {
 

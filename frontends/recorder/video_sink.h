@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "frontends/files/output_file.h"
 #include "frontends/recorder/av_video.h"
 #include "frontends/recorder/encode_pool.h"
 #include "frontends/recorder/frame_sink.h"
 #include "frontends/recorder/video_pixels.h"
+#include "lib/files/output_file.h"
 
 namespace vga {
 

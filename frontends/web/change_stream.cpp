@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontends/render/text_font.h"
+#include "lib/render/text_font.h"
 
 namespace vga::web {
 namespace {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "adapter/retrace_rate.h"
-#include "frontends/digest/digest.h"
 #include "frontends/web/player_files.h"
+#include "lib/digest/digest.h"
 
 namespace vga::web {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "adapter/frame.h"
 #include "adapter/retrace_rate.h"
-#include "frontends/render/text_font.h"
 #include "frontends/web/change_stream.h"
+#include "lib/render/text_font.h"
 
 namespace {
 

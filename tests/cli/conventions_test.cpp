@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "frontends/targets/targets.h"
+#include "lib/targets/targets.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_support.h"
 

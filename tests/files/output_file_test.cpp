@@ -1,4 +1,4 @@
-#include "frontends/files/output_file.h"
+#include "lib/files/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

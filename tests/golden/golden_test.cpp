@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontends/digest/frame_digest.h"
+#include "lib/digest/frame_digest.h"
 #include "tests/support/test_support.h"
 
 namespace vga::test {

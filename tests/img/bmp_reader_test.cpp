@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/convert/file_error.h"
 #include "tests/img/img_test_support.h"
 #include "tools/img/decode_image.h"
-#include "tools/img/file_error.h"
 
 namespace vgaimg::test {
 namespace {

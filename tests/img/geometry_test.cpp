@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/convert/fit_screen.h"
+#include "lib/convert/picture_file.h"
 #include "tests/img/img_test_support.h"
-#include "tools/img/fit_screen.h"
-#include "tools/img/picture_file.h"
 
 namespace vgaimg::test {
 namespace {

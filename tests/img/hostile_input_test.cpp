@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/convert/picture_file.h"
 #include "tests/img/img_test_support.h"
-#include "tools/img/picture_file.h"
 #include "tools/img/vips_support.h"
 
 namespace vgaimg::test {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/convert/picture_file.h"
+#include "lib/convert/rgba_image.h"
 #include "tests/support/test_support.h"
-#include "tools/img/picture_file.h"
-#include "tools/img/rgba_image.h"
 
 namespace vgaimg::test {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/convert/picture_file.h"
 #include "tests/img/img_test_support.h"
-#include "tools/img/picture_file.h"
 
 namespace vgaimg::test {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
+#include "lib/convert/fit_screen.h"
+#include "lib/convert/palette_order.h"
+#include "lib/convert/picture_file.h"
+#include "lib/convert/quantize.h"
+#include "lib/convert/srgb.h"
 #include "tests/img/img_test_support.h"
 #include "tools/img/decode_image.h"
-#include "tools/img/fit_screen.h"
-#include "tools/img/palette_order.h"
-#include "tools/img/picture_file.h"
-#include "tools/img/quantize.h"
-#include "tools/img/srgb.h"
 
 namespace vgaimg::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/convert/picture_file.h"
 #include "tests/img/img_test_support.h"
 #include "tools/img/decode_image.h"
-#include "tools/img/picture_file.h"
 
 namespace vgaimg::test {
 namespace {

@@ -1,6 +1,6 @@
 // A child as described: its streams, its descriptors, its folder, why it
 // did not start, and one started detached that is nobody's child.
-#include "frontends/process/child.h"
+#include "lib/process/child.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Signals taken for a scope: held until a child group can take them, then
 // forwarded; ignored; and the dispositions found put back at the end.
-#include "frontends/process/signal_scope.h"
+#include "lib/process/signal_scope.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "frontends/process/child.h"
+#include "lib/process/child.h"
 
 namespace vga {
 namespace {

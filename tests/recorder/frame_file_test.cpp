@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/files/output_file.h"
+#include "lib/files/output_file.h"
 #include "tests/support/test_support.h"
 
 namespace vga {

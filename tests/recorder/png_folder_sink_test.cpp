@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "frontends/png/png_file.h"
 #include "frontends/recorder/frame_folder.h"
 #include "frontends/recorder/png_sinks.h"
+#include "lib/png/png_file.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"
 

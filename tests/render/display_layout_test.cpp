@@ -1,4 +1,4 @@
-#include "frontends/render/display_layout.h"
+#include "lib/render/display_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frontends/render/indexed_picture.h"
+#include "lib/render/indexed_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "frontends/render/screen_picture.h"
+#include "lib/render/screen_picture.h"
 
 #include <gtest/gtest.h>
 
-#include "frontends/render/text_font.h"
+#include "lib/render/text_font.h"
 #include "tests/support/test_frames.h"
 
 namespace vga {

@@ -1,9 +1,9 @@
-#include "frontends/render/screenshot.h"
+#include "lib/render/screenshot.h"
 
 #include <gtest/gtest.h>
 
-#include "frontends/png/png_file.h"
-#include "frontends/render/aspect_capture.h"
+#include "lib/png/png_file.h"
+#include "lib/render/aspect_capture.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"
 

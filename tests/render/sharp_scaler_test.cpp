@@ -1,4 +1,4 @@
-#include "frontends/render/sharp_scaler.h"
+#include "lib/render/sharp_scaler.h"
 
 #include <gtest/gtest.h>
 

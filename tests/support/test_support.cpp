@@ -13,9 +13,9 @@
 #include <string_view>
 #include <thread>
 
-#include "frontends/process/child.h"
 #include "frontends/recorder/frame_sink.h"
 #include "frontends/recorder/record_run.h"
+#include "lib/process/child.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 
 #include "adapter/frame.h"
 #include "frontends/recorder/html_sink.h"
-#include "frontends/render/screen_picture.h"
+#include "lib/render/screen_picture.h"
 
 namespace {
 

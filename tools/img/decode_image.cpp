@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "tools/img/area_shrink.h"
-#include "tools/img/bmp_reader.h"
-#include "tools/img/decode_error.h"
+#include "lib/convert/area_shrink.h"
+#include "lib/convert/bmp_reader.h"
+#include "lib/convert/decode_error.h"
+#include "lib/convert/image_header.h"
+#include "lib/convert/picture_file.h"
 #include "tools/img/gif_reader.h"
-#include "tools/img/image_header.h"
-#include "tools/img/picture_file.h"
 #include "tools/img/vips_support.h"
 
 namespace vgaimg {

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "tools/img/byte_source.h"
-#include "tools/img/fit_screen.h"
-#include "tools/img/image_header.h"
-#include "tools/img/rgba_image.h"
+#include "lib/convert/byte_source.h"
+#include "lib/convert/fit_screen.h"
+#include "lib/convert/image_header.h"
+#include "lib/convert/rgba_image.h"
 
 namespace vgaimg {
 

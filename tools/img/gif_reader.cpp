@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "tools/img/decode_error.h"
-#include "tools/img/image_header.h"
+#include "lib/convert/decode_error.h"
+#include "lib/convert/image_header.h"
 
 namespace vgaimg {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/img/byte_source.h"
-#include "tools/img/row_source.h"
+#include "lib/convert/byte_source.h"
+#include "lib/convert/row_source.h"
 
 namespace vgaimg {
 

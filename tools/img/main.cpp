@@ -16,14 +16,14 @@
 
 #include "adapter/adapter_file.h"
 #include "adapter/shared_state.h"
-#include "frontends/files/output_file.h"
+#include "lib/convert/file_error.h"
+#include "lib/convert/fit_screen.h"
+#include "lib/convert/palette_order.h"
+#include "lib/convert/picture_file.h"
+#include "lib/convert/quantize.h"
+#include "lib/files/output_file.h"
 #include "tools/img/decode_image.h"
-#include "tools/img/file_error.h"
-#include "tools/img/fit_screen.h"
-#include "tools/img/palette_order.h"
-#include "tools/img/picture_file.h"
 #include "tools/img/png_export.h"
-#include "tools/img/quantize.h"
 #include "version/version_text.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frontends/files/output_file.h"
-#include "tools/img/file_error.h"
+#include "lib/convert/file_error.h"
+#include "lib/files/output_file.h"
 
 namespace vgaimg {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "tools/img/picture_file.h"
+#include "lib/convert/picture_file.h"
 
 namespace vgaimg {
 

@@ -1,4 +1,4 @@
-#include "tools/img/quantize.h"
+#include "lib/convert/quantize.h"
 
 #include <libimagequant.h>
 

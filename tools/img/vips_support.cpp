@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "tools/img/decode_error.h"
+#include "lib/convert/decode_error.h"
 
 namespace vgaimg {
 

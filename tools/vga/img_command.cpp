@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frontends/process/child.h"
+#include "lib/process/child.h"
 #include "platform/sibling_program.h"
 #include "tools/vga/commands.h"
 

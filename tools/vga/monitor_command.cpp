@@ -4,7 +4,7 @@
 
 #include "adapter/adapter_file.h"
 #include "frontends/monitor/monitor.h"
-#include "frontends/render/aspect_capture.h"
+#include "lib/render/aspect_capture.h"
 #include "tools/vga/commands.h"
 
 namespace vga::cli {

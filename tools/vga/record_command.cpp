@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "adapter/adapter_file.h"
-#include "frontends/files/output_file.h"
-#include "frontends/process/signal_scope.h"
 #include "frontends/recorder/adapter_target.h"
 #include "frontends/recorder/frame_sink.h"
 #include "frontends/recorder/progress_line.h"
 #include "frontends/recorder/record_adapter.h"
-#include "frontends/render/aspect_capture.h"
+#include "lib/files/output_file.h"
+#include "lib/process/signal_scope.h"
+#include "lib/render/aspect_capture.h"
 #include "tools/vga/commands.h"
 #include "tools/vga/recording_sink.h"
 

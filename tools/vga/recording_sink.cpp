@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "frontends/files/fifo_reader.h"
+#include "lib/files/fifo_reader.h"
 
 namespace vga::cli {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "adapter/adapter_file.h"
-#include "frontends/process/child.h"
-#include "frontends/process/signal_scope.h"
+#include "lib/process/child.h"
+#include "lib/process/signal_scope.h"
 
 namespace vga::cli {
 

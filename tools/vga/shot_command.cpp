@@ -5,10 +5,10 @@
 
 #include "adapter/adapter_file.h"
 #include "adapter/frame_stream.h"
-#include "frontends/files/output_file.h"
-#include "frontends/png/png_file.h"
-#include "frontends/process/signal_scope.h"
-#include "frontends/render/aspect_capture.h"
+#include "lib/files/output_file.h"
+#include "lib/png/png_file.h"
+#include "lib/process/signal_scope.h"
+#include "lib/render/aspect_capture.h"
 #include "tools/vga/commands.h"
 
 namespace vga::cli {

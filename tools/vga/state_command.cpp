@@ -6,7 +6,7 @@
 #include "adapter/adapter_file.h"
 #include "adapter/frame_stream.h"
 #include "adapter/shared_state.h"
-#include "frontends/digest/digest.h"
+#include "lib/digest/digest.h"
 #include "tools/vga/commands.h"
 
 namespace vga::cli {

@@ -14,7 +14,11 @@
 /* Video BIOS set-mode: AH = 0, AL = mode. */
 static inline void Mode(UWORD mode)
 {
+#ifdef __cplusplus
     struct pc_regs r = {0, 0, 0, 0};
+#else
+    struct pc_regs r = {0}; /* every field; C warns of a shorter list */
+#endif
     r.ax = mode;
     pc_interrupt(0x10, &r);
 }

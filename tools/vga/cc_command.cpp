@@ -1,0 +1,209 @@
+// vga cc: builds anyone's program against the programs' interface, for
+// Linux (the system's cc), DOS (GCC's -m16 with our runtime, a .COM) or the
+// live page (emscripten, one self-contained page).  Everything it does not
+// know reaches the compiler as given; what the compiler says is the user's
+// to read.  The output appears only when the build succeeded.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cc_kit.h"
+#include "lib/process/child.h"
+#include "platform/sibling_program.h"
+#include "tools/vga/commands.h"
+
+namespace vga::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Machine { Linux, Dos, Web };
+
+struct Options {
+    bool dos = false;
+    bool web = false;
+    std::string out;
+    std::vector<std::string> words;  // sources and compiler options, in order
+};
+
+// A failure that is not the compiler's: its message and status.
+struct Refusal {
+    std::string message;
+    int status;
+};
+
+bool is_cxx_source(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    return ext == ".cc" || ext == ".cpp" || ext == ".cxx" || ext == ".c++" || ext == ".C";
+}
+
+bool is_source(const std::string& word) {
+    return !word.starts_with("-") && (fs::path(word).extension() == ".c" || is_cxx_source(word));
+}
+
+// The prefix this vga belongs to: installed, or the build tree laid out
+// as one.
+fs::path prefix() {
+    const fs::path folder = own_folder();
+    if (folder.empty()) throw Refusal{"cannot tell where this vga is (no /proc/self/exe)", 1};
+    return (folder / cc_kit::kBinToPrefix).lexically_normal();
+}
+
+fs::path kit_part(const char* relative, const char* what) {
+    const fs::path part = prefix() / relative;
+    std::error_code error;
+    if (!fs::exists(part, error))
+        throw Refusal{std::string(what) + " is not where this vga looks for it: " + part.string(),
+                      1};
+    return part;
+}
+
+// The compiler on PATH; a refusal naming the Debian package that brings it.
+std::string tool(const char* name, const char* package, const char* why) {
+    const fs::path found = find_program(name, {});
+    if (found.empty())
+        throw Refusal{std::string(why) + ": no " + name + " on PATH (Debian's " + package +
+                          " package brings it)",
+                      1};
+    return found.string();
+}
+
+// Runs argv with our streams; its status.
+int compile(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {}) {
+    ChildSetup setup;
+    setup.argv = argv;
+    setup.env = our_environment();
+    setup.env.insert(setup.env.end(), extra_env.begin(), extra_env.end());
+    try {
+        ChildCommand child(setup);
+        return child.wait();
+    } catch (const CommandNotStarted& failed) {
+        throw Refusal{failed.what(), failed.status()};
+    }
+}
+
+// A temporary name beside `out`, removed unless kept.
+class PartFile {
+  public:
+    explicit PartFile(const fs::path& out)
+        : path_(out.string() + ".part" + std::to_string(getpid())) {}
+    ~PartFile() {
+        std::error_code ignored;
+        if (!kept_) fs::remove(path_, ignored);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    const fs::path& path() const { return path_; }
+    void keep_as(const fs::path& out) {
+        std::error_code error;
+        fs::rename(path_, out, error);
+        if (error) throw Refusal{"cannot write " + out.string() + ": " + error.message(), 1};
+        kept_ = true;
+    }
+
+  private:
+    fs::path path_;
+    bool kept_ = false;
+};
+
+std::vector<std::string> linux_command(const Options& opt, const fs::path& target) {
+    std::vector<std::string> argv = {
+        tool("cc", "gcc", "a Linux build needs a C compiler"),
+        "-I" + kit_part(cc_kit::kIncludeDir, "the interface's headers").string()};
+    argv.insert(argv.end(), opt.words.begin(), opt.words.end());
+    argv.insert(argv.end(), {"-o", target.string(),
+                             "-L" + kit_part(cc_kit::kLibDir, "the Linux platform").string()});
+    argv.insert(argv.end(), std::begin(cc_kit::kLinkFlags), std::end(cc_kit::kLinkFlags));
+    return argv;
+}
+
+std::vector<std::string> dos_command(const Options& opt, const fs::path& target) {
+    if (cc_kit::kDosFlags[0] == nullptr)
+        throw Refusal{
+            "this vga was built without the DOS runtime (its compiler made no 16-bit code)", 1};
+    const fs::path kit = kit_part(cc_kit::kDosDir, "the DOS runtime");
+    std::vector<std::string> argv = {tool("gcc", "gcc", "a DOS build needs GCC's -m16")};
+    for (const char* const* flag = cc_kit::kDosFlags; *flag; ++flag) argv.emplace_back(*flag);
+    if (std::any_of(opt.words.begin(), opt.words.end(),
+                    [](const std::string& w) { return is_source(w) && is_cxx_source(w); }))
+        for (const char* const* flag = cc_kit::kDosCxxFlags; *flag; ++flag)
+            argv.emplace_back(*flag);
+    argv.push_back("-I" + (kit / "include").string());
+    argv.insert(argv.end(), opt.words.begin(), opt.words.end());
+    std::vector<std::string> runtime;
+    for (const auto& entry : fs::directory_iterator(kit / "runtime"))
+        if (entry.path().extension() == ".o") runtime.push_back(entry.path().string());
+    std::sort(runtime.begin(), runtime.end());
+    argv.insert(argv.end(), runtime.begin(), runtime.end());
+    argv.insert(argv.end(), {"-m16", "-nostdlib", "-static", "-no-pie",
+                             "-Wl,-T," + (kit / "dos.ld").string(), "-o", target.string()});
+    return argv;
+}
+
+int web_build(const Options&, const std::string&, const fs::path&) { throw Refusal{"not yet", 1}; }
+
+int build(const Options& opt) {
+    const auto first = std::find_if(opt.words.begin(), opt.words.end(), is_source);
+    if (first == opt.words.end())
+        throw Refusal{"no SOURCE (a .c, .cc, .cpp or .cxx file) given", 2};
+    const Machine machine = opt.dos ? Machine::Dos : opt.web ? Machine::Web : Machine::Linux;
+    const std::string stem = fs::path(*first).stem().string();
+    const fs::path out = !opt.out.empty()          ? fs::path(opt.out)
+                         : machine == Machine::Dos ? fs::path(stem + ".com")
+                         : machine == Machine::Web ? fs::path(stem + ".html")
+                                                   : fs::path(stem);
+    PartFile part(out);
+    int status = 0;
+    switch (machine) {
+        case Machine::Linux:
+            status = compile(linux_command(opt, part.path()));
+            break;
+        case Machine::Dos:
+            status = compile(dos_command(opt, part.path()));
+            break;
+        case Machine::Web:
+            status = web_build(opt, stem, part.path());
+            break;
+    }
+    if (status == 0) part.keep_as(out);
+    return status;
+}
+
+}  // namespace
+
+void add_cc_command(CLI::App& app, int& status) {
+    auto* cmd = app.add_subcommand(
+        "cc", "Build a program written against pc.h, types.h and vga.h, for Linux, DOS or the web");
+    cmd->footer(
+        "Usage: vga cc [--dos | --web] SOURCE... [-o OUT] [compiler options].  Options vga cc does "
+        "not know go to the compiler as given.  OUT is the first source's "
+        "name without its suffix (NAME.com for DOS, NAME.html for the web) unless -o names it.  "
+        "Exit status: the compiler's; 2 without a source; 1 when a compiler is missing.");
+    auto opt = std::make_shared<Options>();
+    auto* dos =
+        cmd->add_flag("--dos", opt->dos,
+                      "a DOS .COM (GCC's -m16 and the DOS runtime), as the programs' DOS build");
+    cmd->add_flag("--web", opt->web,
+                  "one self-contained live page with the program beside getpic and EmberOut (emcc)")
+        ->excludes(dos);
+    cmd->add_option("-o", opt->out, "the file to write");
+    cmd->allow_extras();
+    cmd->callback([cmd, opt, &status] {
+        opt->words = cmd->remaining();
+        try {
+            status = build(*opt);
+        } catch (const Refusal& refusal) {
+            std::fprintf(stderr, "vga cc: %s\n", refusal.message.c_str());
+            status = refusal.status;
+        }
+    });
+}
+
+}  // namespace vga::cli

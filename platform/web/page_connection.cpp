@@ -77,10 +77,15 @@ void check_intact() {}
 
 // The program's own main, renamed at its compilation: its status, returned
 // or passed to exit, reaches the page through exit in either case, even
-// when main returns only after sleeping.
-int vga_program_main(int argc, char* argv[]);
+// when main returns only after sleeping.  A C program's has C linkage, a
+// C++ program's C++ linkage; the program defines one of the two.
+extern "C" int vga_c_program_main(int argc, char* argv[]) __asm__("vga_program_main")
+    __attribute__((weak));
+int vga_program_main(int argc, char* argv[]) __attribute__((weak));
 
-int main(int argc, char* argv[]) { std::exit(vga_program_main(argc, argv)); }
+int main(int argc, char* argv[]) {
+    std::exit(vga_c_program_main ? vga_c_program_main(argc, argv) : vga_program_main(argc, argv));
+}
 
 extern "C" {
 

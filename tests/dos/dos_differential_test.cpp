@@ -22,7 +22,15 @@ struct Row {
 };
 
 const std::map<std::string, std::string> kDosName = {
-    {"getpic", "GETPIC.COM"}, {"getpic-blank", "GETPICB.COM"}, {"EmberOut", "EMBEROUT.COM"}};
+    {"getpic", "GETPIC.COM"}, {"getpic-blank", "GETPICB.COM"}, {"EmberOut", "EMBEROUT.COM"},
+    {"plasma", "PLASMA.COM"}, {"cycle", "CYCLE.COM"},          {"stars", "STARS.COM"},
+    {"tunnel", "TUNNEL.COM"}, {"textattr", "TEXTATTR.COM"}};
+
+// The Linux build of a program: the examples are built apart from the programs.
+std::filesystem::path host_program(const std::string& name) {
+    const std::filesystem::path example = std::filesystem::path(VGA_EXAMPLES_DIR) / name;
+    return std::filesystem::exists(example) ? example : bin(name);
+}
 
 // Every component byte 0..255 in every position, so fades show every level.
 std::vector<std::uint8_t> test_picture(std::size_t size = 64896) {
@@ -60,8 +68,13 @@ std::vector<HostStep> run_on_adapter(const Row& row) {
     for (const Step& step : row.steps) {
         // The command right after the options, without "--": older vga run
         // passed a "--" on to the command as a last argument.
-        std::vector<std::string> argv = {bin("vga"), "run",     "--adapter",      adapter.string(),
-                                         "--clock",  "virtual", bin(step.program)};
+        std::vector<std::string> argv = {bin("vga"),
+                                         "run",
+                                         "--adapter",
+                                         adapter.string(),
+                                         "--clock",
+                                         "virtual",
+                                         host_program(step.program)};
         argv.insert(argv.end(), step.args.begin(), step.args.end());
         HostStep s;
         s.status = run_process(argv, dir.path(), {"VGA_NO_MONITOR=1"}, dir / "out", dir / "err",
@@ -144,6 +157,18 @@ TEST(DosDifferential, EmberOutAfterGetpic) {
     rows.push_back(
         {"EmberOut 5 with a 100-byte picture after getpic",
          {{"getpic", {"PIC.IMG", "0", "0", "0", "0"}}, {"EmberOut", {"SHORT.IMG", "5"}}}});
+    compare_table(rows);
+}
+
+// Each example after 1, 7 and 60 retraces, and its refusal of a count that is
+// not a number.
+TEST(DosDifferential, Examples) {
+    std::vector<Row> rows;
+    for (const char* example : {"plasma", "cycle", "stars", "tunnel", "textattr"}) {
+        for (const char* frames : {"1", "7", "60"})
+            rows.push_back({std::string(example) + " " + frames, {{example, {frames}}}});
+        rows.push_back({std::string(example) + " 5x", {{example, {"5x"}}}});
+    }
     compare_table(rows);
 }
 

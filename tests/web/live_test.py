@@ -25,14 +25,17 @@ SOURCE = os.environ.get("VGA_SOURCE_DIR", ".")
 PAGE = os.environ.get("LIVE_PAGE", "build/web/vga13.html")
 SAMPLES = ["fresh-flower.img", "sunset.img", "water-drop.img", "yellow-flower.img"]
 SHOW = [["getpic", "{}", "70", "140", "70", "0"], ["EmberOut", "{}", "300"]]
+EXAMPLES_DIR = os.environ.get("VGA_EXAMPLES_DIR", "build/examples")
+EXAMPLES = ["plasma", "cycle", "stars", "tunnel", "textattr"]
 
 
-def linux_run(folder, commands, target):
+def linux_run(folder, commands, target, programs=BIN):
     """Runs the commands one after another (stopping at a failure, as the
-    page's show does) under vga run; (status, stdout, stderr)."""
+    page's show does) under vga run, the programs from the folder
+    `programs`; (status, stdout, stderr)."""
     line = " && ".join('"$0/%s" %s' % (c[0], " ".join("'%s'" % a for a in c[1:])) for c in commands)
     done = subprocess.run([os.path.join(BIN, "vga"), "run", "--clock", "virtual", "--record", target,
-                           "--", "sh", "-c", line, os.path.abspath(BIN)],
+                           "--", "sh", "-c", line, os.path.abspath(programs)],
                           cwd=folder, capture_output=True, text=True, timeout=120)
     # vga run's own last word is where the recording went.
     stderr = "".join(l for l in done.stderr.splitlines(True) if not l.startswith("vga run: "))
@@ -119,6 +122,60 @@ class LiveTest(unittest.TestCase):
                 self.assertEqual(page[3].splitlines(), linux_digests.splitlines())
                 if name.startswith("show"):
                     self.assertEqual(len(linux_digests.splitlines()), 582)
+
+    def assert_same_as_linux(self, commands, programs):
+        target = os.path.join(self.dir, "run.txt")
+        if os.path.exists(target):
+            os.remove(target)
+        status, stdout, stderr = linux_run(self.dir, commands, target, programs)
+        with open(target) if os.path.exists(target) else open(os.devnull) as f:
+            linux_digests = f.read().splitlines()
+        page = self.page_run(commands)
+        self.assertEqual(page[:3], (status, stdout, stderr))
+        self.assertEqual(page[3].splitlines(), linux_digests)
+        return linux_digests
+
+    def test_the_examples_match_their_linux_builds_frame_for_frame(self):
+        for example in EXAMPLES:
+            for args in (["45"], ["3x"]):
+                with self.subTest(run=[example, *args]):
+                    frames = self.assert_same_as_linux([[example, *args]], EXAMPLES_DIR)
+                    self.assertEqual(len(frames), 45 if args == ["45"] else 0)
+        # The page offers each with a command line of its own.
+        rows = self.browser.driver.execute_script(
+            "return [...document.querySelectorAll('button[data-program]')].map(b => b.dataset.program)")
+        self.assertEqual(rows[3:], EXAMPLES)
+
+    def test_a_program_built_by_vga_cc_runs_on_its_page_as_on_linux(self):
+        b = self.browser
+        folder = tempfile.mkdtemp(dir=self.dir)
+        source = os.path.join(folder, "bands.c")
+        with open(os.path.join(SOURCE, "tests", "support", "bands.c")) as f, open(source, "w") as out:
+            out.write(f.read())
+        for machine in ([], ["--web"]):
+            subprocess.run([os.path.join(BIN, "vga"), "cc", *machine, source, "-DGREETING=\"hi there\""],
+                           cwd=folder, check=True)
+        b.open(os.path.join(folder, "bands.html"))
+        try:
+            b.call("vgaLive.ready")
+            self.assertIn("bands", b.driver.execute_script(
+                "return [...document.querySelectorAll('button[data-program]')].map(b => b.dataset.program)"))
+            frames = self.assert_same_as_linux([["bands", "6", "a b", "c"]], folder)
+            self.assertEqual(len(frames), 6)
+            # Its own command line and Run button, as a user runs it.
+            b.driver.execute_script("document.querySelector('input[data-args=bands]').value = '2 x'")
+            b.call("vgaLive.reset()")
+            before = len(b.text("console"))
+            b.driver.find_element("css selector", "button[data-program=bands]").click()
+            deadline = time.monotonic() + 30
+            while "exit status" not in b.text("console")[before:] and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertIn("$ bands 2 x\nhi there\n[x] 1\nexit status 1", b.text("console")[before:])
+        finally:
+            b.open(PAGE)
+            b.call("vgaLive.ready")
+            b.call("vgaLive.putFile('short.img', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)))"
+                   % base64.b64encode(self.short).decode())
 
     def test_the_canvas_after_a_still_show_is_the_png_recordings_picture(self):
         target = os.path.join(self.dir, "still.png")

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -113,6 +115,10 @@ class PartFile {
     bool kept_ = false;
 };
 
+void add_flags(std::vector<std::string>& argv, const char* const* flags) {
+    for (; *flags; ++flags) argv.emplace_back(*flags);
+}
+
 std::vector<std::string> linux_command(const Options& opt, const fs::path& target) {
     std::vector<std::string> argv = {
         tool("cc", "gcc", "a Linux build needs a C compiler"),
@@ -120,7 +126,7 @@ std::vector<std::string> linux_command(const Options& opt, const fs::path& targe
     argv.insert(argv.end(), opt.words.begin(), opt.words.end());
     argv.insert(argv.end(), {"-o", target.string(),
                              "-L" + kit_part(cc_kit::kLibDir, "the Linux platform").string()});
-    argv.insert(argv.end(), std::begin(cc_kit::kLinkFlags), std::end(cc_kit::kLinkFlags));
+    add_flags(argv, cc_kit::kLinkFlags);
     return argv;
 }
 
@@ -130,11 +136,10 @@ std::vector<std::string> dos_command(const Options& opt, const fs::path& target)
             "this vga was built without the DOS runtime (its compiler made no 16-bit code)", 1};
     const fs::path kit = kit_part(cc_kit::kDosDir, "the DOS runtime");
     std::vector<std::string> argv = {tool("gcc", "gcc", "a DOS build needs GCC's -m16")};
-    for (const char* const* flag = cc_kit::kDosFlags; *flag; ++flag) argv.emplace_back(*flag);
+    add_flags(argv, cc_kit::kDosFlags);
     if (std::any_of(opt.words.begin(), opt.words.end(),
                     [](const std::string& w) { return is_source(w) && is_cxx_source(w); }))
-        for (const char* const* flag = cc_kit::kDosCxxFlags; *flag; ++flag)
-            argv.emplace_back(*flag);
+        add_flags(argv, cc_kit::kDosCxxFlags);
     argv.push_back("-I" + (kit / "include").string());
     argv.insert(argv.end(), opt.words.begin(), opt.words.end());
     std::vector<std::string> runtime;
@@ -147,7 +152,62 @@ std::vector<std::string> dos_command(const Options& opt, const fs::path& target)
     return argv;
 }
 
-int web_build(const Options&, const std::string&, const fs::path&) { throw Refusal{"not yet", 1}; }
+// A temporary folder, removed with what is in it.
+class TempFolder {
+  public:
+    TempFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vga-cc-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw Refusal{"cannot make a temporary folder " + pattern + ": " + std::strerror(errno),
+                          1};
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// The program compiled into a module (NAME.js and NAME.wasm), then the
+// live page built again from its kit with that module beside the others.
+int web_build(const Options& opt, const std::string& name, const fs::path& target) {
+    const std::string emcc = tool("emcc", "emscripten", "a web build needs emscripten");
+    const std::string python = tool("python3", "python3", "a web build needs Python for its page");
+    const fs::path kit = kit_part(cc_kit::kWebDir, "the live page's kit");
+    if (name.empty() ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                               "0123456789_-") != std::string::npos)
+        throw Refusal{
+            "'" + name + "' cannot name a program on the page: letters, digits, '-' and '_' only",
+            2};
+    if (fs::exists(kit / "modules" / (name + ".js")))
+        throw Refusal{
+            "the page has a program named " + name + " already; name the source otherwise", 2};
+    TempFolder temp;
+    const fs::path module = temp.path() / (name + ".js");
+    std::vector<std::string> argv = {emcc, "-O2", "-I" + (kit / "include").string()};
+    add_flags(argv, cc_kit::kWebCompileFlags);
+    argv.insert(argv.end(), opt.words.begin(), opt.words.end());
+    argv.insert(argv.end(), {"-o", module.string(), (kit / "lib/libvga13-web.a").string(), "-O2",
+                             // A main the page cannot call ((void) in C) is an error.
+                             "-Wl,--fatal-warnings"});
+    add_flags(argv, cc_kit::kWebLinkFlags);
+    // Debian's emcc finds the node modules of its JavaScript passes there.
+    const char* node_path = std::getenv("NODE_PATH");
+    const int status = compile(argv, node_path && *node_path
+                                         ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"NODE_PATH=/usr/share/nodejs"});
+    if (status != 0) return status;
+    return compile({python, (kit / "make_page.py").string(), "page", kit.string(), target.string(),
+                    module.string()});
+}
 
 int build(const Options& opt) {
     const auto first = std::find_if(opt.words.begin(), opt.words.end(), is_source);

@@ -4,6 +4,7 @@
 // rows of one test share one DOSBox session.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "tests/dos/dos_harness.h"
@@ -170,6 +171,48 @@ TEST(DosDifferential, Examples) {
         rows.push_back({std::string(example) + " 5x", {{example, {"5x"}}}});
     }
     compare_table(rows);
+}
+
+// A user's program built by vga cc for both machines: the .COM in DOSBox
+// and the Linux build on the adapter end alike, C and C++.
+TEST(DosDifferential, AProgramBuiltByVgaCc) {
+    TempDir dir;
+    const std::string source =
+        read_file(std::filesystem::path(VGA_SOURCE_DIR) / "tests/support/bands.c");
+    DosDrive drive;
+    std::vector<std::string> commands;
+    const std::vector<std::string> files = {"bands.c", "bands.cpp"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::ofstream(dir / files[i]) << source;
+        const std::string com = "BANDS" + std::to_string(i) + ".COM";
+        for (const std::vector<std::string>& build :
+             {std::vector<std::string>{bin("vga"), "cc", files[i], "-o",
+                                       "linux" + std::to_string(i)},
+              std::vector<std::string>{bin("vga"), "cc", "--dos", files[i], "-o", com}}) {
+            const Finished built =
+                run_to_end(build, ProcessOptions{.env = {}, .folder = dir.path()});
+            ASSERT_EQ(built.status, 0) << built.err;
+        }
+        const std::string bytes = read_file(dir / com);
+        drive.write(com, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        commands.push_back("DOSRUN -3 R" + std::to_string(i) + " " + com + " 9 one two");
+    }
+    drive.run(commands);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::filesystem::path adapter = dir / "adapter";
+        std::filesystem::remove(adapter);
+        const int status = run_process(
+            {bin("vga"), "run", "--adapter", adapter.string(), "--clock", "virtual",
+             (dir / ("linux" + std::to_string(i))).string(), "9", "one", "two"},
+            dir.path(), {"VGA_NO_MONITOR=1"}, dir / "out", dir / "err", std::chrono::seconds(60));
+        const DosRun dos = drive.result("R" + std::to_string(i));
+        EXPECT_EQ(dos.status, status);
+        EXPECT_EQ(dos.out, read_file(dir / "out"));
+        EXPECT_EQ(dos.out, "[one][two] 2\n");
+        AdapterFile file = AdapterFile::open(adapter);
+        EXPECT_EQ(display_differences(dos.display, adapter_display(file.state())), "");
+    }
 }
 
 }  // namespace

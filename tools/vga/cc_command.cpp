@@ -242,10 +242,11 @@ void add_cc_command(CLI::App& app, int& status) {
     auto* cmd = app.add_subcommand(
         "cc", "Build a program written against pc.h, types.h and vga.h, for Linux, DOS or the web");
     cmd->footer(
-        "Usage: vga cc [--dos | --web] SOURCE... [-o OUT] [compiler options].  Options vga cc does "
-        "not know go to the compiler as given.  OUT is the first source's "
-        "name without its suffix (NAME.com for DOS, NAME.html for the web) unless -o names it.  "
-        "Exit status: the compiler's; 2 without a source; 1 when a compiler is missing.");
+        "vga cc [--dos | --web] SOURCE... [-o OUT] [compiler options]: SOURCE a C (.c) or C++ "
+        "(.cc, .cpp, .cxx) file.  Words vga cc does not know reach the compiler as given, in "
+        "order.  OUT is the first source's name without its suffix (NAME.com for DOS, NAME.html "
+        "for the web) unless -o names it, written only when the build succeeds.  Exit status: "
+        "the compiler's; 1 when a compiler is missing; 2 without a source.");
     auto opt = std::make_shared<Options>();
     auto* dos =
         cmd->add_flag("--dos", opt->dos,
@@ -253,7 +254,7 @@ void add_cc_command(CLI::App& app, int& status) {
     cmd->add_flag("--web", opt->web,
                   "one self-contained live page with the program beside getpic and EmberOut (emcc)")
         ->excludes(dos);
-    cmd->add_option("-o", opt->out, "the file to write");
+    cmd->add_option("-o", opt->out, "the file to write")->type_name("OUT");
     cmd->allow_extras();
     cmd->callback([cmd, opt, &status] {
         opt->words = cmd->remaining();

@@ -131,10 +131,11 @@ TEST(CcTest, MisuseIsStatusTwo) {
         std::vector<std::string> args;
         std::string message;
     };
-    for (const Case& c : {Case{{}, "vga cc: no SOURCE (a .c, .cc, .cpp or .cxx file) given\n"},
-                          Case{{"-O2", "-o", "x"}, "no SOURCE"},
-                          Case{{"--dos", "--web", "prog.c"}, "--dos excludes --web"},
-                          Case{{"prog.c", "-o"}, "-o"}}) {
+    for (const Case& c :
+         {Case{{}, "vga cc: no SOURCE (a .c, .cc, .cpp or .cxx file) given\n"},
+          Case{{"-O2", "-o", "x"}, "no SOURCE"},
+          Case{{"--dos", "--web", "prog.c"}, "--dos excludes --web"}, Case{{"prog.c", "-o"}, "-o"},
+          Case{{"--web", "my prog.c"}, "'my prog' cannot name a program"}}) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const Finished built = run_to_end(vga_cc(c.args), in(dir));
         EXPECT_EQ(built.status, 2);

@@ -155,6 +155,14 @@ class LiveTest(unittest.TestCase):
         for machine in ([], ["--web"]):
             subprocess.run([os.path.join(BIN, "vga"), "cc", *machine, source, "-DGREETING=\"hi there\""],
                            cwd=folder, check=True)
+        # A name the page has already is refused, and nothing is written.
+        os.rename(source, os.path.join(folder, "plasma.c"))
+        clash = subprocess.run([os.path.join(BIN, "vga"), "cc", "--web", "plasma.c"],
+                               cwd=folder, capture_output=True, text=True)
+        os.rename(os.path.join(folder, "plasma.c"), source)
+        self.assertEqual((clash.returncode, clash.stderr),
+                         (2, "vga cc: the page has a program named plasma already; name the source otherwise\n"))
+        self.assertFalse(os.path.exists(os.path.join(folder, "plasma.html")))
         b.open(os.path.join(folder, "bands.html"))
         try:
             b.call("vgaLive.ready")

@@ -178,15 +178,15 @@ class TempFolder {
 // The program compiled into a module (NAME.js and NAME.wasm), then the
 // live page built again from its kit with that module beside the others.
 int web_build(const Options& opt, const std::string& name, const fs::path& target) {
-    const std::string emcc = tool("emcc", "emscripten", "a web build needs emscripten");
-    const std::string python = tool("python3", "python3", "a web build needs Python for its page");
-    const fs::path kit = kit_part(cc_kit::kWebDir, "the live page's kit");
     if (name.empty() ||
         name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                "0123456789_-") != std::string::npos)
         throw Refusal{
             "'" + name + "' cannot name a program on the page: letters, digits, '-' and '_' only",
             2};
+    const std::string emcc = tool("emcc", "emscripten", "a web build needs emscripten");
+    const std::string python = tool("python3", "python3", "a web build needs Python for its page");
+    const fs::path kit = kit_part(cc_kit::kWebDir, "the live page's kit");
     if (fs::exists(kit / "modules" / (name + ".js")))
         throw Refusal{
             "the page has a program named " + name + " already; name the source otherwise", 2};

@@ -4,8 +4,10 @@
 // rows of one test share one DOSBox session.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "tests/dos/dos_harness.h"
 
@@ -22,10 +24,25 @@ struct Row {
     std::vector<Step> steps;
 };
 
-const std::map<std::string, std::string> kDosName = {
-    {"getpic", "GETPIC.COM"}, {"getpic-blank", "GETPICB.COM"}, {"EmberOut", "EMBEROUT.COM"},
-    {"plasma", "PLASMA.COM"}, {"cycle", "CYCLE.COM"},          {"stars", "STARS.COM"},
-    {"tunnel", "TUNNEL.COM"}, {"textattr", "TEXTATTR.COM"}};
+// The examples as the build lists them (separated by colons), each NAME.COM
+// in upper case.
+std::vector<std::string> examples() {
+    std::vector<std::string> names;
+    std::istringstream list(VGA_EXAMPLES);
+    for (std::string name; std::getline(list, name, ':');) names.push_back(name);
+    return names;
+}
+
+const std::map<std::string, std::string> kDosName = [] {
+    std::map<std::string, std::string> names = {
+        {"getpic", "GETPIC.COM"}, {"getpic-blank", "GETPICB.COM"}, {"EmberOut", "EMBEROUT.COM"}};
+    for (const std::string& example : examples()) {
+        std::string dos = example;
+        for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names[example] = dos + ".COM";
+    }
+    return names;
+}();
 
 // The Linux build of a program: the examples are built apart from the programs.
 std::filesystem::path host_program(const std::string& name) {
@@ -165,10 +182,11 @@ TEST(DosDifferential, EmberOutAfterGetpic) {
 // not a number.
 TEST(DosDifferential, Examples) {
     std::vector<Row> rows;
-    for (const char* example : {"plasma", "cycle", "stars", "tunnel", "textattr"}) {
+    ASSERT_GE(examples().size(), 5u);
+    for (const std::string& example : examples()) {
         for (const char* frames : {"1", "7", "60"})
-            rows.push_back({std::string(example) + " " + frames, {{example, {frames}}}});
-        rows.push_back({std::string(example) + " 5x", {{example, {"5x"}}}});
+            rows.push_back({example + " " + frames, {{example, {frames}}}});
+        rows.push_back({example + " 5x", {{example, {"5x"}}}});
     }
     compare_table(rows);
 }

@@ -6,7 +6,8 @@ both streams, every frame's digest); the canvas against the PNG recording;
 the paced clock's speed on the page's own clock.
 
 VGA_BIN is the folder of the Linux build's programs, VGA_SOURCE_DIR the source
-tree (samples), LIVE_PAGE the built vga13.html."""
+tree (samples), LIVE_PAGE the built vga13.html, VGA_EXAMPLES_DIR the Linux
+build's examples and VGA_EXAMPLES their names, separated by colons."""
 
 import base64
 import math
@@ -26,7 +27,7 @@ PAGE = os.environ.get("LIVE_PAGE", "build/web/vga13.html")
 SAMPLES = ["fresh-flower.img", "sunset.img", "water-drop.img", "yellow-flower.img"]
 SHOW = [["getpic", "{}", "70", "140", "70", "0"], ["EmberOut", "{}", "300"]]
 EXAMPLES_DIR = os.environ.get("VGA_EXAMPLES_DIR", "build/examples")
-EXAMPLES = ["plasma", "cycle", "stars", "tunnel", "textattr"]
+EXAMPLES = os.environ["VGA_EXAMPLES"].split(":")  # as the build lists them
 
 
 def linux_run(folder, commands, target, programs=BIN):

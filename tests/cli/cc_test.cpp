@@ -1,9 +1,12 @@
 // vga cc as a user meets it: a program of theirs built and run on the
 // adapter, in C and C++; compile errors, missing compilers, misuse.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/test_support.h"
 
@@ -122,6 +125,31 @@ TEST(CcTest, AMissingCompilerIsNamedWithItsPackage) {
         }
         EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"empty", "prog.c"}));
     }
+}
+
+// A signal that ends vga cc ends the compiler with it, and nothing of the
+// build is left behind.
+TEST(CcTest, ASignalEndsTheBuildAndLeavesNothing) {
+    TempDir dir;
+    fs::create_directory(dir / "bin");
+    // A compiler that writes part of its output, then takes its time.
+    write_text(dir / "bin/cc",
+               "#!/bin/sh\nwhile [ \"$1\" != -o ]; do shift; done\necho part > \"$2\"\n"
+               "exec sleep 60\n");
+    fs::permissions(dir / "bin/cc", fs::perms::owner_all);
+    write_text(dir / "prog.c", "int main(void) { return 0; }\n");
+    ProcessOptions options = in(dir);
+    options.env = {"PATH=" + (dir / "bin").string() + ":/usr/bin:/bin"};
+    MarkedProcess build(vga_cc({"prog.c"}), options);
+    const auto started = std::chrono::steady_clock::now();
+    while (entries(dir.path()).size() < 3 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(entries(dir.path()).size(), 3u) << "the compiler wrote nothing";
+    build.signal(SIGTERM);  // to vga cc alone
+    EXPECT_EQ(build.wait(), 128 + SIGTERM);
+    EXPECT_TRUE(build.none_left_within(std::chrono::seconds(5)));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"bin", "prog.c"}));
 }
 
 TEST(CcTest, MisuseIsStatusTwo) {

@@ -18,6 +18,7 @@
 
 #include "cc_kit.h"
 #include "lib/process/child.h"
+#include "lib/process/signal_scope.h"
 #include "platform/sibling_program.h"
 #include "tools/vga/commands.h"
 
@@ -77,15 +78,26 @@ std::string tool(const char* name, const char* package, const char* why) {
     return found.string();
 }
 
-// Runs argv with our streams; its status.
-int compile(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {}) {
+// Runs argv with our streams, as a job of its own that has the terminal:
+// Ctrl-C reaches the compiler, and a signal asking vga cc to end (held by
+// `signals` for the whole build) is passed on to it, so that vga cc lives
+// to remove what it left.  Its status; 128 + the signal when one came.
+int compile(const std::vector<std::string>& argv, SignalScope& signals,
+            const std::vector<std::string>& extra_env = {}) {
+    if (const int sig = signals.came()) return 128 + sig;
     ChildSetup setup;
     setup.argv = argv;
     setup.env = our_environment();
     setup.env.insert(setup.env.end(), extra_env.begin(), extra_env.end());
+    setup.own_process_group = true;
+    setup.take_terminal = true;
     try {
         ChildCommand child(setup);
-        return child.wait();
+        signals.forward_to_group(child.pid());
+        const int status = child.wait();
+        signals.drop();
+        signals.hold();
+        return status == 0 && signals.came() ? 128 + signals.came() : status;
     } catch (const CommandNotStarted& failed) {
         throw Refusal{failed.what(), failed.status()};
     }
@@ -177,7 +189,8 @@ class TempFolder {
 
 // The program compiled into a module (NAME.js and NAME.wasm), then the
 // live page built again from its kit with that module beside the others.
-int web_build(const Options& opt, const std::string& name, const fs::path& target) {
+int web_build(const Options& opt, const std::string& name, const fs::path& target,
+              SignalScope& signals) {
     if (name.empty() ||
         name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                "0123456789_-") != std::string::npos)
@@ -201,12 +214,14 @@ int web_build(const Options& opt, const std::string& name, const fs::path& targe
     add_flags(argv, cc_kit::kWebLinkFlags);
     // Debian's emcc finds the node modules of its JavaScript passes there.
     const char* node_path = std::getenv("NODE_PATH");
-    const int status = compile(argv, node_path && *node_path
-                                         ? std::vector<std::string>{}
-                                         : std::vector<std::string>{"NODE_PATH=/usr/share/nodejs"});
+    const int status =
+        compile(argv, signals,
+                node_path && *node_path ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"NODE_PATH=/usr/share/nodejs"});
     if (status != 0) return status;
     return compile({python, (kit / "make_page.py").string(), "page", kit.string(), target.string(),
-                    module.string()});
+                    module.string()},
+                   signals);
 }
 
 int build(const Options& opt) {
@@ -219,17 +234,19 @@ int build(const Options& opt) {
                          : machine == Machine::Dos ? fs::path(stem + ".com")
                          : machine == Machine::Web ? fs::path(stem + ".html")
                                                    : fs::path(stem);
+    SignalScope signals(kEndSignals, SignalScope::Action::Note);
+    signals.hold();
     PartFile part(out);
     int status = 0;
     switch (machine) {
         case Machine::Linux:
-            status = compile(linux_command(opt, part.path()));
+            status = compile(linux_command(opt, part.path()), signals);
             break;
         case Machine::Dos:
-            status = compile(dos_command(opt, part.path()));
+            status = compile(dos_command(opt, part.path()), signals);
             break;
         case Machine::Web:
-            status = web_build(opt, stem, part.path());
+            status = web_build(opt, stem, part.path(), signals);
             break;
     }
     if (status == 0) part.keep_as(out);

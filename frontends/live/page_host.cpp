@@ -39,6 +39,9 @@ struct Host {
     vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
     vga::Frame incoming;
     vga::Frame shown = vga::snapshot(card.state());  // the last frame taken
+    // One digester for the runs, so that a palette or picture a frame keeps
+    // from the one before is not hashed again.
+    vga::FrameDigests digester;
     std::string digests;
     vga::Frame drawn;  // what the screen shows now, for the page's canvas
     // The recording of the runs since the page opened or was reset.
@@ -82,7 +85,7 @@ EMSCRIPTEN_KEEPALIVE unsigned vga_frame_bytes() { return sizeof(vga::Frame); }
 // Notes the digest line of the frame in vga_frame_slot() and shows it.
 EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     Host& h = host();
-    h.digests += vga::frame_digest_line(h.incoming) + '\n';
+    h.digests += h.digester.line(h.incoming) + '\n';
     h.shown = h.incoming;
     h.encoder.add(h.incoming, h.stream);
     h.gif->add(h.incoming);
@@ -122,8 +125,10 @@ EMSCRIPTEN_KEEPALIVE const char* vga_digests() {
     Host& h = host();
     static std::string lines;
     lines = h.digests;
-    if (const std::optional<vga::Frame> last = ending(h))
-        lines += vga::frame_digest_line(*last) + '\n';
+    if (const std::optional<vga::Frame> last = ending(h)) {
+        vga::FrameDigests digester = h.digester;
+        lines += digester.line(*last) + '\n';
+    }
     return lines.c_str();
 }
 
@@ -138,6 +143,7 @@ EMSCRIPTEN_KEEPALIVE int vga_set_clock(const char* name) {
 EMSCRIPTEN_KEEPALIVE void vga_reset() {
     Host& h = host();
     h.card = vga::AdapterFile::reset(vga::default_adapter_path());
+    h.digester = {};
     h.digests.clear();
     h.shown = vga::snapshot(h.card.state());
     h.encoder = {};

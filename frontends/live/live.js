@@ -2,15 +2,18 @@
 // program's module (a process), hands it the card as the last run left it
 // and the page's files, and takes the card back when it exits.  Every frame
 // it publishes goes through the host module, which notes its digest line and
-// draws it; `onFrame` is told after each.
+// keeps it for the recording; `draw` is called when the browser is about to
+// show a frame and a new one came since, so that frames the display could
+// never show are not drawn.  After a run the page draws the display itself.
 "use strict";
 const VgaLiveCore = (() => {
   class Stopped extends Error {}
   class Core {
-    constructor(host, programs, onFrame) {
+    constructor(host, programs, draw) {
       this.host = host;
       this.programs = programs;
-      this.onFrame = onFrame;
+      this.draw = draw;
+      this.drawing = 0;  // the animation frame asked for, if any
       this.files = new Map();
       this.running = false;
       this.stopping = false;
@@ -53,7 +56,17 @@ const VgaLiveCore = (() => {
         return await this.start(factory, argv);
       } finally {
         this.running = false;
+        cancelAnimationFrame(this.drawing);
+        this.drawing = 0;
       }
+    }
+
+    drawSoon() {
+      if (this.drawing) return;
+      this.drawing = requestAnimationFrame(() => {
+        this.drawing = 0;
+        this.draw();
+      });
     }
 
     async start(factory, argv) {
@@ -79,7 +92,7 @@ const VgaLiveCore = (() => {
           host.HEAPU8.set(program.HEAPU8.subarray(frame, frame + host._vga_frame_bytes()),
                           host._vga_frame_slot());
           host._vga_take_frame();
-          this.onFrame();
+          this.drawSoon();
           if (this.stopping) {
             exited(130);
             // Unwinds the program for good; its instance is dropped.

@@ -8,6 +8,24 @@
 "use strict";
 const VgaLiveCore = (() => {
   class Stopped extends Error {}
+
+  // The most a run's words may be, its name included: in number, and in
+  // bytes (UTF-8, each with its ending zero).  A module lays them all on its
+  // stack before main and the host records each through its own, so far
+  // less than either holds is given; past that a run is refused as a shell
+  // refuses one ("Argument list too long").
+  const kMostWords = 4096;
+  const kMostWordBytes = 256 * 1024;
+  const encoder = new TextEncoder();
+
+  // Why the page will not start a program with `argv`; "" when it will.
+  function tooLong(argv) {
+    if (argv.length > kMostWords) return `${argv.length} words; at most ${kMostWords}`;
+    let bytes = 0;
+    for (const word of argv) bytes += encoder.encode(word).length + 1;
+    return bytes > kMostWordBytes ? `${bytes} bytes; at most ${kMostWordBytes}` : "";
+  }
+
   class Core {
     constructor(host, programs, draw) {
       this.host = host;
@@ -40,7 +58,8 @@ const VgaLiveCore = (() => {
       return this.host.UTF8ToString(this.host._vga_digests());
     }
 
-    // Resolves to {status, stdout, stderr} when the program has exited.
+    // Resolves to {status, stdout, stderr} when the program has exited, or
+    // at once with status 2 when argv is more than the page gives a program.
     async run(argv, {clock = "paced"} = {}) {
       if (!Array.isArray(argv) || argv.length === 0 || !argv.every((a) => typeof a === "string"))
         throw new Error("argv: a list of strings, the program's name first");
@@ -50,6 +69,10 @@ const VgaLiveCore = (() => {
       if (this.running) throw new Error("a program is running");
       if (!["paced", "virtual"].includes(clock) || !this.host.ccall("vga_set_clock", "number", ["string"], [clock]))
         throw new Error(`clock: "paced" or "virtual", not ${JSON.stringify(clock)}`);
+      // Refused before any module sees it: nothing runs, nothing is recorded.
+      const refused = tooLong(argv);
+      if (refused)
+        return {status: 2, stdout: "", stderr: `vga13: ${argv[0]}: Argument list too long (${refused})\n`};
       this.running = true;
       this.stopping = false;
       try {

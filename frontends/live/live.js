@@ -67,12 +67,13 @@ const VgaLiveCore = (() => {
       if (!factory)
         throw new Error(`no program ${JSON.stringify(argv[0])}: ${Object.keys(this.programs).join(", ")}`);
       if (this.running) throw new Error("a program is running");
-      if (!["paced", "virtual"].includes(clock) || !this.host.ccall("vga_set_clock", "number", ["string"], [clock]))
+      if (!["paced", "virtual"].includes(clock))
         throw new Error(`clock: "paced" or "virtual", not ${JSON.stringify(clock)}`);
-      // Refused before any module sees it: nothing runs, nothing is recorded.
+      // Refused before any module sees it: nothing runs, nothing changes.
       const refused = tooLong(argv);
       if (refused)
         return {status: 2, stdout: "", stderr: `vga13: ${argv[0]}: Argument list too long (${refused})\n`};
+      this.host.ccall("vga_set_clock", "number", ["string"], [clock]);
       this.running = true;
       this.stopping = false;
       try {

@@ -333,31 +333,32 @@ class LiveTest(unittest.TestCase):
         b.call("vgaLive.reset()")
         b.call("vgaLive.run(['getpic', 'sunset.img', '2', '2', '2', '0'], {clock: 'virtual'})")
         before = b.call("vgaLive.digests()").splitlines()
-        # The next module started traps (an unreachable) at its 800th
-        # call out of WebAssembly, well into its run.
+        # The next module started traps (an unreachable) as it hands over
+        # its 100th frame, well into its run.
         b.driver.execute_script("""
             const instantiate = WebAssembly.instantiate;
             WebAssembly.instantiate = (module, imports) => {
               WebAssembly.instantiate = instantiate;
-              let calls = 0;
+              let frames = 0;
               for (const space of Object.values(imports))
                 for (const [name, f] of Object.entries(space))
-                  if (typeof f === "function")
+                  if (typeof f === "function" && f.toString().includes("vgaFrame"))
                     space[name] = (...args) => {
-                      if (++calls === 800) throw new WebAssembly.RuntimeError("unreachable");
+                      if (++frames === 100) throw new WebAssembly.RuntimeError("unreachable");
                       return f(...args);
                     };
               return instantiate(module, imports);
             };""")
         with self.assertRaisesRegex(AssertionError, "EmberOut failed: unreachable"):
             b.call("vgaLive.run(['EmberOut', 'sunset.img', '300'], {clock: 'virtual'})")
-        # The frames it showed before it trapped stay in the recording.
+        # The 99 frames it showed before it trapped stay in the recording,
+        # which ends, as every recording does, on the display it left.
         trapped = b.call("vgaLive.digests()").splitlines()
         self.assertEqual(trapped[:len(before)], before)
-        self.assertTrue(len(before) < len(trapped) < len(before) + 300, len(trapped))
+        self.assertEqual(len(trapped), len(before) + 99 + 1)
         self.assertEqual(b.call("vgaLive.run(['getpic', 'sunset.img', '2', '2', '2', '0'], {clock: 'virtual'})")
                          ["status"], 0)
-        self.assertEqual(len(b.call("vgaLive.digests()").splitlines()), len(trapped) + len(before))
+        self.assertEqual(len(b.call("vgaLive.digests()").splitlines()), len(before) + 99 + len(before))
         self.assertTrue(self.saved("save-gif").endswith(".gif"))
         b.call("vgaLive.reset()")
         self.assertEqual(b.call("vgaLive.digests()"), "")

@@ -93,7 +93,7 @@ example=$(MANPATH="$prefix/share/man" MANWIDTH=200 man -P cat getpic 2> /dev/nul
   fail "getpic(1)'s example fails: $example"
 
 for file in bash-completion/completions/vga bash-completion/completions/vga-img \
-  zsh/site-functions/_vga zsh/site-functions/_vga-img doc/vga13/LICENSE \
+  zsh/site-functions/_vga zsh/site-functions/_vga-img doc/vga13/LICENSE doc/vga13/examples/plasma.c \
   doc/vga13/LICENSE.vga-img doc/vga13/LICENSES.md doc/vga13/COPYING.GPL-2 doc/vga13/CHANGELOG.md; do
   [ -f "$prefix/share/$file" ] || fail "share/$file not installed"
 done

@@ -80,14 +80,17 @@ TEST(CcTest, CAndCxxSourcesBuildCleanlyInEveryStandard) {
 TEST(CcTest, ACompileErrorGivesTheCompilersWordsAndStatusAndNoOutput) {
     TempDir dir;
     write_text(dir / "broken.c", "#include \"vga.h\"\nint main(void) { return missing; }\n");
-    for (const std::string machine : {"", "--dos"}) {
+    for (const std::string machine : {"", "--dos", "--web"}) {
         SCOPED_TRACE(machine);
+        if ((machine == "--dos" && !VGA_DOS_BUILD) || (machine == "--web" && !VGA_WEB_KIT))
+            continue;
         write_text(dir / "out", "an older build");
         std::vector<std::string> args = {"broken.c", "-o", "out"};
         if (!machine.empty()) args.insert(args.begin(), machine);
         const Finished built = run_to_end(vga_cc(args), in(dir));
         EXPECT_EQ(built.status, 1);
         EXPECT_NE(built.err.find("broken.c:2:"), std::string::npos) << built.err;
+        EXPECT_EQ(built.err.find("vga cc:"), std::string::npos) << built.err;
         EXPECT_NE(built.err.find("undeclared"), std::string::npos) << built.err;
         EXPECT_EQ(read_file(dir / "out"), "an older build");
         EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"broken.c", "out"}));

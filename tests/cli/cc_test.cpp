@@ -166,12 +166,14 @@ TEST(CcTest, MisuseIsStatusTwo) {
          {Case{{}, "vga cc: no SOURCE (a .c, .cc, .cpp or .cxx file) given\n"},
           Case{{"-O2", "-o", "x"}, "no SOURCE"},
           Case{{"--dos", "--web", "prog.c"}, "--dos excludes --web"}, Case{{"prog.c", "-o"}, "-o"},
-          Case{{"--web", "my prog.c"}, "'my prog' cannot name a program"}}) {
+          Case{{"--web", "my prog.c"}, "'my prog' cannot name a program"},
+          Case{{"prog.c", "-o", "./prog.c"}, "would replace the source prog.c"}}) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const Finished built = run_to_end(vga_cc(c.args), in(dir));
         EXPECT_EQ(built.status, 2);
         EXPECT_NE(built.err.find(c.message), std::string::npos) << built.err;
         EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"prog.c"});
+        EXPECT_EQ(read_file(dir / "prog.c"), "int main(void) { return 0; }\n");
     }
 }
 

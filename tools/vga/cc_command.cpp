@@ -234,6 +234,12 @@ int build(const Options& opt) {
                          : machine == Machine::Dos ? fs::path(stem + ".com")
                          : machine == Machine::Web ? fs::path(stem + ".html")
                                                    : fs::path(stem);
+    // The compiler writes a temporary name and cannot tell that OUT is a source.
+    for (const std::string& word : opt.words) {
+        std::error_code error;
+        if (is_source(word) && fs::equivalent(word, out, error))
+            throw Refusal{"-o " + out.string() + " would replace the source " + word, 2};
+    }
     SignalScope signals(kEndSignals, SignalScope::Action::Note);
     signals.hold();
     PartFile part(out);

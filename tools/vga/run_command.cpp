@@ -247,7 +247,7 @@ int run_main(int argc, char** argv) {
             return 0;
         }
         if (args.version) {
-            std::printf("%s\n", version_text("vga").c_str());
+            std::printf("%s\n", vga_version_text().c_str());
             return 0;
         }
         return run(args);

@@ -21,11 +21,9 @@ std::uint64_t ticks_now(const SharedState& s) {
         return static_cast<std::uint64_t>(Wide{s.retraces.load()} * kTimerHz * 1000 /
                                           (kTimerDivisor * kRetraceMilliHertz));
     const std::int64_t now = monotonic_ns();
-    const std::int64_t since = s.live_epoch_ns > 0 && s.live_epoch_ns <= now
-                                   ? now - s.live_epoch_ns
-                                   : 0;
-    return static_cast<std::uint64_t>(Wide(since) * kTimerHz /
-                                      (kTimerDivisor * 1'000'000'000u));
+    const std::int64_t since =
+        s.live_epoch_ns > 0 && s.live_epoch_ns <= now ? now - s.live_epoch_ns : 0;
+    return static_cast<std::uint64_t>(Wide(since) * kTimerHz / (kTimerDivisor * 1'000'000'000u));
 }
 
 }  // namespace

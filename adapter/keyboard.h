@@ -56,8 +56,7 @@ enum class KeyService {
     NotOffered,  // another function
 };
 // int 16h with the registers in `regs`.
-KeyService keyboard_bios(SharedState& s, std::uint16_t& ax, std::uint16_t cx,
-                         std::uint16_t& flags);
+KeyService keyboard_bios(SharedState& s, std::uint16_t& ax, std::uint16_t cx, std::uint16_t& flags);
 
 // Port 60h and 64h reads.
 std::uint8_t read_keyboard_port(SharedState& s, std::uint16_t port);

@@ -1,7 +1,7 @@
 // Key scripts as vga run --keys and the live page take them.
-#include <gtest/gtest.h>
-
 #include "adapter/key_script.h"
+
+#include <gtest/gtest.h>
 
 namespace vga::test {
 namespace {
@@ -14,7 +14,8 @@ TEST(KeyScript, NamesFramesAndOrder) {
         {"0:Esc", {{0, 0x01}}},
         {"5:a,5:Z,6:enter,7:SPACE", {{5, 0x1E}, {5, 0x2C}, {6, 0x1C}, {7, 0x39}}},
         {"1:Up,2:Down,3:Left,4:Right", {{1, 0x48}, {2, 0x50}, {3, 0x4B}, {4, 0x4D}}},
-        {"1:F1,2:F10,3:F11,4:f12,9:0,9:9", {{1, 0x3B}, {2, 0x44}, {3, 0x57}, {4, 0x58}, {9, 0x0B}, {9, 0x0A}}},
+        {"1:F1,2:F10,3:F11,4:f12,9:0,9:9",
+         {{1, 0x3B}, {2, 0x44}, {3, 0x57}, {4, 0x58}, {9, 0x0B}, {9, 0x0A}}},
         {"100000000000:Tab,100000000000:Backspace", {{100000000000, 0x0F}, {100000000000, 0x0E}}},
     };
     for (const auto& c : good) {
@@ -27,8 +28,9 @@ TEST(KeyScript, NamesFramesAndOrder) {
         const char* script;
         const char* message;
     } bad[] = {
-        {"10:Foo", "key 'Foo' in '10:Foo' is not a key name (Esc, Enter, Space, Tab, Backspace, "
-                   "Up, Down, Left, Right, F1-F12, a-z, 0-9)"},
+        {"10:Foo",
+         "key 'Foo' in '10:Foo' is not a key name (Esc, Enter, Space, Tab, Backspace, "
+         "Up, Down, Left, Right, F1-F12, a-z, 0-9)"},
         {"1:a,2:F13", "key 'F13' in '2:F13' is not a key name"},
         {"1:", "key '' in '1:' is not a key name"},
         {"x:Esc", "frame 'x' in 'x:Esc' is not a number of retraces"},

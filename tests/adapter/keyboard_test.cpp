@@ -1,13 +1,14 @@
 // The keyboard BIOS, the controller's ports, the key scripts and the tick
 // count, driven through a Machine as one program drives them.  Expected
 // values are a PC's.
+#include "adapter/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "adapter/bios_data.h"
 #include "adapter/key_script.h"
-#include "adapter/keyboard.h"
 #include "tests/adapter/machine_fixture.h"
 
 namespace vga::test {
@@ -19,7 +20,9 @@ class KeyboardTest : public MachineTest {
         machine_.interrupt(number, r);
         return r;
     }
-    Registers keys(std::uint16_t ax, std::uint16_t cx = 0) { return call(0x16, {.ax = ax, .cx = cx}); }
+    Registers keys(std::uint16_t ax, std::uint16_t cx = 0) {
+        return call(0x16, {.ax = ax, .cx = cx});
+    }
     // One full retrace wait, as VSync does it.
     void retrace() {
         while (machine_.in(0x3DA) & 8) {
@@ -173,9 +176,13 @@ TEST_F(KeyboardTest, TicksFollowTheRetracesAndWrapAtMidnight) {
 }
 
 TEST_F(KeyboardTest, FunctionsNotOfferedAreRefused) {
-    for (const auto& [number, ax] : std::vector<std::pair<std::uint8_t, std::uint16_t>>{
-             {0x16, 0x0300}, {0x16, 0x1200}, {0x1A, 0x0100}, {0x13, 0x0200}, {0x33, 0x0000},
-             {0x21, 0x4C00}})
+    for (const auto& [number, ax] :
+         std::vector<std::pair<std::uint8_t, std::uint16_t>>{{0x16, 0x0300},
+                                                             {0x16, 0x1200},
+                                                             {0x1A, 0x0100},
+                                                             {0x13, 0x0200},
+                                                             {0x33, 0x0000},
+                                                             {0x21, 0x4C00}})
         EXPECT_THROW(call(number, {.ax = ax}), NotOffered) << std::hex << int(number) << " " << ax;
 }
 

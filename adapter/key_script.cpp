@@ -10,9 +10,9 @@ namespace {
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-// "Esc, Enter, ..., F1-F12, a-z, 0-9": the keys with names of their own,
-// then the runs.
-std::string named_keys() {
+}  // namespace
+
+std::string key_name_list() {
     std::string names;
     for (const KeyName& k : key_names()) {
         const std::string_view n = k.name;
@@ -21,8 +21,6 @@ std::string named_keys() {
     }
     return names + "F1-F12, a-z, 0-9";
 }
-
-}  // namespace
 
 std::vector<ScriptedKey> parse_key_script(std::string_view script) {
     std::vector<ScriptedKey> keys;
@@ -47,7 +45,7 @@ std::vector<ScriptedKey> parse_key_script(std::string_view script) {
         const KeyName* key = find_key(name);
         if (!key) {
             throw KeyScriptError("key " + quoted(name) + " in " + quoted(item) +
-                                 " is not a key name (" + named_keys() + ")");
+                                 " is not a key name (" + key_name_list() + ")");
         }
         if (!keys.empty() && frame < keys.back().frame)
             throw KeyScriptError("frame " + std::to_string(frame) + " in " + quoted(item) +

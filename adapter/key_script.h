@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,5 +20,8 @@ struct KeyScriptError : std::runtime_error {
 };
 
 std::vector<ScriptedKey> parse_key_script(std::string_view script);
+
+// The key names as a person reads them: "Esc, Enter, ..., F1-F12, a-z, 0-9".
+std::string key_name_list();
 
 }  // namespace vga

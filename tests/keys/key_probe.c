@@ -42,7 +42,7 @@ static unsigned short BdaWord(unsigned short offset) {
 static void Peek(const char *name, unsigned short ax) {
     Call(0x16, ax, 0);
     if (Regs.flags & PC_ZERO_FLAG)
-        printf("%s: none\n", name);
+        printf("%s: none, ax=%04X\n", name, Regs.ax);
     else
         printf("%s: ax=%04X\n", name, Regs.ax);
 }
@@ -54,7 +54,7 @@ static void Take(const char *name, unsigned short ax) {
 
 static void Stuff(unsigned short word) {
     Call(0x16, 0x0500, word);
-    printf("stuff %04X: al=%02X\n", word, Regs.ax & 0xFF);
+    printf("stuff %04X: ax=%04X\n", word, Regs.ax);
 }
 
 /* Head and tail as distances into the ring: DOS itself has taken keys
@@ -73,11 +73,14 @@ static int Probe(void) {
     printf("bda video: mode=%02X columns=%d rows=%d\n", bda[0x49], BdaWord(0x4A), bda[0x84] + 1);
     printf("bda ring bounds: %04X %04X\n", BdaWord(0x80), BdaWord(0x82));
     Ring("empty ring");
-    printf("port 64 bit 0: %d\n", inp(0x64) & 1);
+    printf("port 64: %02X\n", inp(0x64));
+    printf("port 60: %02X\n", inp(0x60));
     Peek("int 16h 01h empty", 0x0100);
     Peek("int 16h 11h empty", 0x1100);
     Call(0x16, 0x0200, 0);
-    printf("int 16h 02h: al=%02X\n", Regs.ax & 0xFF);
+    printf("int 16h 02h: ax=%04X\n", Regs.ax);
+    Call(0x1A, 0x0000, 0);
+    printf("int 1Ah 00h: ax=%04X\n", Regs.ax);
 
     Stuff(0x1E61);
     Stuff(0x8500);
@@ -149,12 +152,24 @@ static int Watch(void) {
                 printf(", key %04X", Regs.ax);
                 Square(x, y, 0);
                 switch (Regs.ax >> 8) {
-                case 0x48: y -= 10; break;
-                case 0x50: y += 10; break;
-                case 0x4B: x -= 10; break;
-                case 0x4D: x += 10; break;
-                case 0x01: done = 1; break;
-                default: colour = (unsigned char)(Regs.ax & 0x0F) + 32; break;
+                    case 0x48:
+                        y -= 10;
+                        break;
+                    case 0x50:
+                        y += 10;
+                        break;
+                    case 0x4B:
+                        x -= 10;
+                        break;
+                    case 0x4D:
+                        x += 10;
+                        break;
+                    case 0x01:
+                        done = 1;
+                        break;
+                    default:
+                        colour = (unsigned char)(Regs.ax & 0x0F) + 32;
+                        break;
                 }
                 Square(x, y, colour);
             }
@@ -163,8 +178,7 @@ static int Watch(void) {
     }
     Call(0x1A, 0x0000, 0);
     printf("ticks %lu, int 1Ah %04X%04X\n",
-           (unsigned long)ticks[0] | (unsigned long)ticks[1] << 8 |
-               (unsigned long)ticks[2] << 16,
+           (unsigned long)ticks[0] | (unsigned long)ticks[1] << 8 | (unsigned long)ticks[2] << 16,
            Regs.cx, Regs.dx);
     Call(0x21, 0x2C00, 0);
     printf("time %02d:%02d:%02d.%02d\n", Regs.cx >> 8, Regs.cx & 0xFF, Regs.dx >> 8,
@@ -173,7 +187,6 @@ static int Watch(void) {
     Regs.ax = 0x0200;
     Regs.dx = '\n';
     pc_interrupt(0x21, &Regs);
-    fflush(stdout);
     Call(0x21, 0x4C07, 0);
     return 1;
 }
@@ -182,7 +195,8 @@ static unsigned short Hex(const char *text) {
     unsigned short value = 0;
 
     for (; *text; text++)
-        value = (unsigned short)(value * 16 + (*text <= '9' ? *text - '0' : (*text | 0x20) - 'a' + 10));
+        value =
+            (unsigned short)(value * 16 + (*text <= '9' ? *text - '0' : (*text | 0x20) - 'a' + 10));
     return value;
 }
 

@@ -57,7 +57,9 @@ TEST(KeyedRun, AKeyWaitedForArrivesAndNothingElseIsWaitedFor) {
         {{"--keys", "0:Enter"}, 0, "key: ax=1C0D\n", ""},
         {{"--keys", "40:F1"}, 0, "key: ax=3B00\n", ""},
         {{"--keys", "2:F11,4:b"}, 0, "key: ax=3062\n", ""},  // AH=00h passes over F11
-        {{}, 3, "",
+        {{},
+         3,
+         "",
          "key-probe: int 16h ah=00h: waits for a key that no --keys script or window will press\n"},
     };
     for (const auto& c : cases) {

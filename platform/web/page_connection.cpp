@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "adapter/frame_stream.h"
+#include "adapter/keyboard.h"
 #include "adapter/retrace_clock.h"
 #include "adapter/shared_state.h"
 #include "platform/connection.h"
@@ -34,6 +35,9 @@ struct Connection {
         machine.set_trace([this](const PortAccess& a) {
             if (!a.write) hand_over_new_frame();
         });
+        machine.set_retrace_waited([this] { hand_over_new_frame(); });
+        // The page may type into the screen whenever a program runs.
+        machine.set_typing_always(true);
     }
 
     void hand_over_new_frame() {
@@ -88,4 +92,12 @@ extern "C" {
 // after it ends.
 EMSCRIPTEN_KEEPALIVE void* vga_card() { return &vga::memory_card(); }
 EMSCRIPTEN_KEEPALIVE unsigned vga_card_bytes() { return static_cast<unsigned>(vga::state_bytes()); }
+
+// A key typed into the page's screen goes down (its make code) or up; the
+// program takes it at its next retrace or keyboard access.  0 when the
+// keys typed and not yet taken fill the queue.
+EMSCRIPTEN_KEEPALIVE int vga_key(int make_code, int down) {
+    const auto code = static_cast<std::uint8_t>(down ? make_code : make_code | 0x80);
+    return vga::type_key(vga::memory_card(), code);
+}
 }

@@ -1,16 +1,16 @@
 // Which keys typed into the window reach the adapter, as which make code.
-#include <gtest/gtest.h>
-
 #include "frontends/monitor/monitor_keys.h"
+
+#include <gtest/gtest.h>
 
 namespace vga::test {
 namespace {
 
 TEST(MonitorKeys, TheAdaptersKeysGoToItAndTheWindowKeepsItsOwn) {
     const std::pair<SDL_Scancode, int> passed[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_SPACE, 0x39},
-        {SDL_SCANCODE_UP, 0x48},     {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_A, 0x1E},
-        {SDL_SCANCODE_Q, 0x10},      {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_F1, 0x3B},
+        {SDL_SCANCODE_ESCAPE, 0x01},    {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_SPACE, 0x39},
+        {SDL_SCANCODE_UP, 0x48},        {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_A, 0x1E},
+        {SDL_SCANCODE_Q, 0x10},         {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_F1, 0x3B},
         {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
     };
     for (const auto& [scancode, make] : passed)

@@ -11,10 +11,7 @@ void write_string(const RealMemory& memory, Registers& regs) {
     // string that never ends would come round to where it began.
     for (std::uint32_t i = 0; i < 0x10000; ++i) {
         const std::uint8_t c = memory.at(regs.ds, static_cast<std::uint16_t>(regs.dx + i), 1)[0];
-        if (c == '$') {
-            regs.ax = static_cast<std::uint16_t>((regs.ax & 0xFF00) | '$');
-            return;
-        }
+        if (c == '$') return;
         std::putchar(c);
     }
     throw NotOffered("no '$' ends the string at DS:DX");

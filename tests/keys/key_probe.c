@@ -3,8 +3,10 @@
  * and the DOS services, as a program of the era reaches them.
  *
  *   KEYPROBE         one line for each observation, "name: values", with no
- *                    key typed: the same source on the virtual adapter and
- *                    on a PC, the two outputs compared line by line
+ *                    key typed, then keys put in by int 16h AH=05h, then
+ *                    DOS's output functions: the same source on the virtual
+ *                    adapter and on a PC, the two outputs compared line by
+ *                    line
  *   KEYPROBE watch   mode 13h, a square the arrows move and letters colour;
  *                    one line for each retrace a key came in, until Esc;
  *                    then the tick count and the time; ends by int 21h
@@ -66,6 +68,16 @@ static void Ring(const char *name) {
            head >= 0x1E && head < 0x3E && head % 2 == 0);
 }
 
+static void DosString(const char *text) {
+    unsigned short segment = pc_transfer_segment();
+
+    memcpy(pc_real_ptr(segment, 0), text, strlen(text) + 1);
+    Regs.ax = 0x0900;
+    Regs.dx = 0;
+    Regs.ds = segment;
+    pc_interrupt(0x21, &Regs);
+}
+
 static int Probe(void) {
     int i;
     unsigned char *bda = pc_real_ptr(0x40, 0);
@@ -111,6 +123,13 @@ static int Probe(void) {
     Ring("full ring");
     *(unsigned short *)pc_real_ptr(0x40, 0x1A) = BdaWord(0x1C);
     Peek("after a flush", 0x0100);
+
+    DosString("int 21h 09h: written$ (not this)");
+    printf(", ax=%04X\n", Regs.ax);
+    Regs.ax = 0x0200;
+    Regs.dx = 'x';
+    pc_interrupt(0x21, &Regs);
+    printf(" from int 21h 02h, ax=%04X\n", Regs.ax);
     return 0;
 }
 
@@ -120,16 +139,6 @@ static void Square(int x, int y, unsigned char colour) {
 
     for (j = 0; j < 10; j++)
         for (i = 0; i < 10; i++) screen[(y + j) * 320 + x + i] = colour;
-}
-
-static void DosString(const char *text) {
-    unsigned short segment = pc_transfer_segment();
-
-    memcpy(pc_real_ptr(segment, 0), text, strlen(text) + 1);
-    Regs.ax = 0x0900;
-    Regs.dx = 0;
-    Regs.ds = segment;
-    pc_interrupt(0x21, &Regs);
 }
 
 static int Watch(void) {

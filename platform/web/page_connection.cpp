@@ -82,9 +82,17 @@ void check_intact() {}
 // The program's own main, renamed at its compilation: its status, returned
 // or passed to exit, reaches the page through exit in either case, even
 // when main returns only after sleeping.
-int vga_program_main(int argc, char* argv[]);
+// A C program's main has C linkage, a C++ program's C++ linkage; the one
+// the program defines is the one there.
+int vga_program_main(int argc, char* argv[]) __attribute__((weak));
+namespace vga::pc::c_program {
+extern "C" int vga_program_main(int argc, char* argv[]) __attribute__((weak));
+}
 
-int main(int argc, char* argv[]) { std::exit(vga_program_main(argc, argv)); }
+int main(int argc, char* argv[]) {
+    std::exit(::vga_program_main ? ::vga_program_main(argc, argv)
+                                 : vga::pc::c_program::vga_program_main(argc, argv));
+}
 
 extern "C" {
 

@@ -102,7 +102,9 @@ void Machine::keyboard_service(Registers& regs) {
         }
         // A wait that nothing can end would never return: on the virtual
         // clock it would also show frames without end.
-        const bool typed = typing_always_ || file_.lock_held(Role::Monitor);
+        // A window on its way counts: it comes up a moment after the program.
+        const bool typed = typing_always_ || file_.lock_held(Role::Monitor) ||
+                           file_.lock_held(Role::MonitorStarting);
         if (!script_pending(s) && !typed)
             throw NotOffered("waits for a key that no --keys script or window will press");
         // Keys a person types come in their own time, not the virtual clock's.

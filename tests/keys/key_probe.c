@@ -83,6 +83,10 @@ static int Probe(void) {
     unsigned char *bda = pc_real_ptr(0x40, 0);
 
     printf("bda video: mode=%02X columns=%d rows=%d\n", bda[0x49], BdaWord(0x4A), bda[0x84] + 1);
+    Mode(0x13);
+    printf("bda video 13h: mode=%02X columns=%d rows=%d\n", bda[0x49], BdaWord(0x4A),
+           bda[0x84] + 1);
+    Mode(0x03);
     printf("bda ring bounds: %04X %04X\n", BdaWord(0x80), BdaWord(0x82));
     Ring("empty ring");
     printf("port 64: %02X\n", inp(0x64));

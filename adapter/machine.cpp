@@ -100,9 +100,9 @@ void Machine::keyboard_service(Registers& regs) {
             case KeyService::Waiting:
                 break;
         }
-        // A wait that nothing can end would never return: on the virtual
-        // clock it would also show frames without end.
-        // A window on its way counts: it comes up a moment after the program.
+        // A wait that nothing can end would never return (on the virtual
+        // clock it would also show frames without end).  A window on its way
+        // counts: it comes up a moment after the program.
         const bool typed = typing_always_ || file_.lock_held(Role::Monitor) ||
                            file_.lock_held(Role::MonitorStarting);
         if (!script_pending(s) && !typed)

@@ -1,7 +1,18 @@
-// Which keys typed into the window reach the adapter, as which make code.
+// Which keys typed into the window reach the adapter, as which make code;
+// and a window's keys reaching a program.
 #include "frontends/monitor/monitor_keys.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "adapter/machine.h"
+#include "frontends/monitor/monitor.h"
+#include "tests/monitor/x_server.h"
+#include "tests/support/process_output.h"
+#include "tests/support/test_support.h"
 
 namespace vga::test {
 namespace {
@@ -23,6 +34,66 @@ TEST(MonitorKeys, TheAdaptersKeysGoToItAndTheWindowKeepsItsOwn) {
     EXPECT_TRUE(is_monitor_key(SDLK_RETURN, KMOD_LALT));
     for (SDL_Keycode program : {SDLK_ESCAPE, SDLK_RETURN, SDLK_F9, SDLK_a})
         EXPECT_FALSE(is_monitor_key(program, KMOD_NONE)) << program;
+}
+
+}  // namespace
+}  // namespace vga::test
+
+namespace vga::test {
+namespace {
+
+// Pushes one key event into the window's queue, as the display would.
+void push_key(SDL_Scancode scancode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&event);
+}
+
+// The next key the program's BIOS has, within a few seconds; 0 if none.
+std::uint16_t next_key(Machine& program) {
+    for (int i = 0; i < 500; ++i) {
+        Registers r{.ax = 0x0100};
+        program.interrupt(0x16, r);
+        if (!(r.flags & 0x40)) {
+            r.ax = 0x0000;
+            program.interrupt(0x16, r);
+            return r.ax;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+// A monitor window in this process, a program's Machine beside it: keys
+// typed into the window reach the program; once it has gone, Esc closes.
+TEST(MonitorKeys, KeysTypedIntoTheWindowReachTheProgramAndEscClosesItAfter) {
+    if (!testing::have_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    testing::XServer x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    TestAdapter adapter;
+    MonitorOptions options;
+    options.adapter = adapter.path();
+    std::thread window([&] { run_monitor(options); });
+    for (int i = 0; i < 500 && !adapter.file().lock_held(Role::Monitor); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(adapter.file().lock_held(Role::Monitor));
+    {
+        AdapterFile own = AdapterFile::open(adapter.path());
+        Machine program(own);
+        for (SDL_Scancode key : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_A}) {
+            push_key(key, true);
+            push_key(key, false);
+        }
+        EXPECT_EQ(next_key(program), 0x011B) << "Esc is the program's while it runs";
+        EXPECT_EQ(next_key(program), 0x1E61);
+    }
+    push_key(SDL_SCANCODE_ESCAPE, true);
+    window.join();
+    unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 
 #include "adapter/machine.h"
 #include "frontends/monitor/monitor.h"
-#include "tests/monitor/x_server.h"
-#include "tests/support/process_output.h"
 #include "tests/support/test_support.h"
 
 namespace vga::test {
@@ -38,6 +36,12 @@ TEST(MonitorKeys, TheAdaptersKeysGoToItAndTheWindowKeepsItsOwn) {
 
 }  // namespace
 }  // namespace vga::test
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL keeps a little memory of a thread that used it for the process's
+// life; the sanitizer build's leak check is about ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
+#endif
 
 namespace vga::test {
 namespace {
@@ -67,13 +71,11 @@ std::uint16_t next_key(Machine& program) {
     return 0;
 }
 
-// A monitor window in this process, a program's Machine beside it: keys
+// A monitor window in this process (on SDL's offscreen driver, whose queue
+// takes the keys as a display's would), a program's Machine beside it: keys
 // typed into the window reach the program; once it has gone, Esc closes.
 TEST(MonitorKeys, KeysTypedIntoTheWindowReachTheProgramAndEscClosesItAfter) {
-    if (!testing::have_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    testing::XServer x(640, 480);
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     TestAdapter adapter;
     MonitorOptions options;
     options.adapter = adapter.path();
@@ -93,7 +95,7 @@ TEST(MonitorKeys, KeysTypedIntoTheWindowReachTheProgramAndEscClosesItAfter) {
     }
     push_key(SDL_SCANCODE_ESCAPE, true);
     window.join();
-    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

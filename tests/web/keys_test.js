@@ -9,6 +9,9 @@ const path = require("node:path");
 const vm = require("node:vm");
 
 const bin = path.resolve(process.env.VGA_WEB_BIN);
+// The core draws at the browser's frames; node has timers.
+globalThis.requestAnimationFrame = (draw) => setTimeout(draw, 16);
+globalThis.cancelAnimationFrame = clearTimeout;
 const VgaLiveCore = vm.runInThisContext(fs.readFileSync(process.env.VGA_LIVE_JS, "utf8") + "\nVgaLiveCore;");
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -10,7 +10,6 @@
 
 #define SIZE 16
 #define STEP 4
-#define ZERO_FLAG 0x40
 
 #define SCAN_ESC 0x01
 #define SCAN_UP 0x48
@@ -21,10 +20,11 @@
 /* The scan code of the key that waits, taken from the buffer; 0 for none. */
 UBYTE ReadKey(void)
 {
-    struct pc_regs r = {0x0100, 0, 0, 0};
+    struct pc_regs r = {0};
 
+    r.ax = 0x0100;
     pc_interrupt(0x16, &r);
-    if (r.flags & ZERO_FLAG)
+    if (r.flags & PC_ZERO_FLAG)
         return 0;
     r.ax = 0x0000;
     pc_interrupt(0x16, &r);

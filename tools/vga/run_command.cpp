@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "adapter/adapter_file.h"
+#include "adapter/key_script.h"
+#include "adapter/keyboard.h"
 #include "adapter/shared_state.h"
 #include "frontends/recorder/adapter_target.h"
 #include "frontends/recorder/frame_sink.h"
@@ -45,6 +47,7 @@ struct RunArgs {
     int scale = 0;
     bool window = false;
     bool hold = false;
+    std::vector<ScriptedKey> keys;
     std::vector<std::string> command;
 };
 
@@ -88,7 +91,18 @@ void add_run_options(CLI::App& cmd, RunArgs& args) {
                  "show the run in a monitor window that closes a second after it");
     cmd.add_flag("--hold", args.hold,
                  "a window (as --window) kept open after the run until it is closed");
-    cmd.set_version_flag("--version", version_text("vga"));
+    cmd.add_option_function<std::string>(
+           "--keys",
+           [&args](const std::string& script) {
+               try {
+                   args.keys = parse_key_script(script);
+               } catch (const KeyScriptError& e) {
+                   throw CLI::ValidationError("--keys", e.what());
+               }
+           },
+           "keys pressed as retraces of the run begin (below)")
+        ->type_name("SCRIPT");
+    cmd.set_version_flag("--version", vga_version_text());
     cmd.footer(
         "CLOCK: virtual runs as fast as it can, paced at 70.086 Hz frame-exact, live follows\n"
         "the wall clock.  Default: virtual when recording a fresh adapter, else paced; a\n"
@@ -96,6 +110,10 @@ void add_run_options(CLI::App& cmd, RunArgs& args) {
         "TARGET, by its ending in any case:\n" +
         target_help() +
         "With --record - the command's standard output goes to standard error.\n"
+        "SCRIPT: FRAME:KEY[,FRAME:KEY...], frames in order, each key pressed as retrace FRAME\n"
+        "of the run begins (0: before it starts) and released at the next; KEY one of\n" +
+        key_name_list() +
+        " (any case).\n"
         "Everything after --, or from the first word that is not an option, is the command,\n"
         "byte for byte.");
 }
@@ -160,6 +178,8 @@ int run_held(const RunArgs& args, SignalScope& held, bool& started) {
     if (!clock && (temp || args.window))
         clock = args.record.empty() || args.window ? Clock::Paced : Clock::Virtual;
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
+    // The script belongs to this run: none clears what an earlier run left.
+    if (!adapter.lock_held(Role::Driver)) start_key_script(adapter.state(), args.keys);
 
     std::unique_ptr<FrameSink> sink;
     if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options(args));

@@ -30,12 +30,13 @@ EXAMPLES_DIR = os.environ.get("VGA_EXAMPLES_DIR", "build/examples")
 EXAMPLES = os.environ["VGA_EXAMPLES"].split(":")  # as the build lists them
 
 
-def linux_run(folder, commands, target, programs=BIN):
+def linux_run(folder, commands, target, programs=BIN, keys=None):
     """Runs the commands one after another (stopping at a failure, as the
     page's show does) under vga run, the programs from the folder
-    `programs`; (status, stdout, stderr)."""
+    `programs`, with the key script `keys`; (status, stdout, stderr)."""
     line = " && ".join('"$0/%s" %s' % (c[0], " ".join("'%s'" % a for a in c[1:])) for c in commands)
-    done = subprocess.run([os.path.join(BIN, "vga"), "run", "--clock", "virtual", "--record", target,
+    keyed = ["--keys", keys] if keys else []
+    done = subprocess.run([os.path.join(BIN, "vga"), "run", "--clock", "virtual", "--record", target, *keyed,
                            "--", "sh", "-c", line, os.path.abspath(programs)],
                           cwd=folder, capture_output=True, text=True, timeout=120)
     # vga run's own last word is where the recording went.
@@ -85,14 +86,15 @@ class LiveTest(unittest.TestCase):
         cls.browser.close()
         cls.temp.cleanup()
 
-    def page_run(self, commands, clock="virtual"):
+    def page_run(self, commands, clock="virtual", keys=None):
         """The same commands on the page after a reset; (status, stdout,
         stderr, digest lines)."""
         b = self.browser
         b.call("vgaLive.reset()")
         stdout = stderr = ""
+        keyed = f", keys: {keys!r}" if keys else ""
         for argv in commands:
-            result = b.call(f"vgaLive.run({argv!r}, {{clock: {clock!r}}})")
+            result = b.call(f"vgaLive.run({argv!r}, {{clock: {clock!r}{keyed}}})")
             stdout += result["stdout"]
             stderr += result["stderr"]
             if result["status"] != 0:
@@ -124,14 +126,14 @@ class LiveTest(unittest.TestCase):
                 if name.startswith("show"):
                     self.assertEqual(len(linux_digests.splitlines()), 582)
 
-    def assert_same_as_linux(self, commands, programs):
+    def assert_same_as_linux(self, commands, programs, keys=None):
         target = os.path.join(self.dir, "run.txt")
         if os.path.exists(target):
             os.remove(target)
-        status, stdout, stderr = linux_run(self.dir, commands, target, programs)
+        status, stdout, stderr = linux_run(self.dir, commands, target, programs, keys)
         with open(target) if os.path.exists(target) else open(os.devnull) as f:
             linux_digests = f.read().splitlines()
-        page = self.page_run(commands)
+        page = self.page_run(commands, keys=keys)
         self.assertEqual(page[:3], (status, stdout, stderr))
         self.assertEqual(page[3].splitlines(), linux_digests)
         return linux_digests
@@ -142,6 +144,10 @@ class LiveTest(unittest.TestCase):
                 with self.subTest(run=[example, *args]):
                     frames = self.assert_same_as_linux([[example, *args]], EXAMPLES_DIR)
                     self.assertEqual(len(frames), 45 if args == ["45"] else 0)
+        # The one that reads keys, moved and ended by a key script.
+        frames = self.assert_same_as_linux([["keymove"]], EXAMPLES_DIR,
+                                           keys="2:Right,3:Right,9:Down,12:Left,25:Esc")
+        self.assertEqual(len(frames), 26)  # Esc ends it
         # The page offers each with a command line of its own.
         rows = self.browser.driver.execute_script(
             "return [...document.querySelectorAll('button[data-program]')].map(b => b.dataset.program)")

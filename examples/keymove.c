@@ -37,8 +37,7 @@ void Fade(UBYTE *screen)
     UWORD i;
 
     for (i = 0; i < 64000; i++)
-        if (screen[i])
-            screen[i]--;
+        screen[i] = (UBYTE)(screen[i] - (screen[i] != 0));
 }
 
 void DrawSquare(UBYTE *screen, WORD x, WORD y)

@@ -11,6 +11,7 @@
 #include "adapter/frame_ring.h"
 #include "adapter/frame_stream.h"
 #include "adapter/shared_state.h"
+#include "lib/render/indexed_screen.h"
 
 namespace vga::fuzz {
 

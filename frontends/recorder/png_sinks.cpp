@@ -6,6 +6,7 @@
 #include "lib/files/output_file.h"
 #include "lib/png/png_file.h"
 #include "lib/render/aspect_capture.h"
+#include "lib/render/indexed_screen.h"
 
 namespace vga {
 namespace {

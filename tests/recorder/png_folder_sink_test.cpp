@@ -6,6 +6,8 @@
 #include "frontends/recorder/frame_folder.h"
 #include "frontends/recorder/png_sinks.h"
 #include "lib/png/png_file.h"
+#include "lib/render/aspect_capture.h"
+#include "lib/render/indexed_screen.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"
 
@@ -55,6 +57,28 @@ TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
         write_png(alone, render(frames[i]), kFolderPngLevel);
         EXPECT_EQ(test::read_file(folder / frame_file_name(i + 1)), test::read_file(alone))
             << "frame " << i + 1;
+    }
+}
+
+// Text screens as `vga shot` writes them, glyphs and all, at either size.
+TEST(PngFolderSink, TextScreensAreWhatVgaShotWrites) {
+    Frame changed = testing::text_frame(2);
+    changed.text[100] = 0x2F41;
+    const std::vector<Frame> frames = {testing::text_frame(1), changed};
+    for (int scale : {0, 2}) {
+        test::TempDir temp;
+        const fs::path folder = temp / "frames";
+        {
+            PngFolderSink sink(folder, scale);
+            for (const Frame& frame : frames) sink.add(frame);
+            sink.finish();
+        }
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const fs::path shot = temp / "shot.png";
+            write_capture(shot, frames[i], scale, kFolderPngLevel);
+            EXPECT_EQ(test::read_file(folder / frame_file_name(i + 1)), test::read_file(shot))
+                << "scale " << scale << ", frame " << i + 1;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "frontends/recorder/gif_sink.h"
 #include "frontends/recorder/record_run.h"
 #include "frontends/recorder/video_sink.h"
+#include "lib/render/indexed_screen.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"

@@ -159,9 +159,9 @@ GifImage gif_image(const IndexedImage& image, unsigned centiseconds, const GifIm
 }
 
 GifMemorySink::GifMemorySink(GifSize size)
-    : size_(size),
-      timeline_(size.width, size.height,
-                [this](IndexedImage image, unsigned slots) { write(std::move(image), slots); }) {}
+    : size_(size), timeline_(size.width, size.height, [this](IndexedImage image, unsigned slots) {
+          write(std::move(image), slots);
+      }) {}
 
 // An image of the same indices as the one before (a fade) takes its
 // compressed pixels.

@@ -11,21 +11,23 @@ namespace {
 
 // The source dots output dot `i` of `count` covers along an axis of
 // `source` dots: the one nearest its centre and, when the output is
-// smaller, the span it covers.
+// smaller, those whose centres it covers (each source dot in one output dot).
 struct Span {
     int centre, first, last;
 };
 
 std::vector<Span> spans(int source, int count) {
+    // The first source dot whose centre lies at or past output edge `i`.
+    const auto from_edge = [&](long long i) {
+        return static_cast<int>((2 * i * source - count + 2LL * count - 1) / (2LL * count));
+    };
     std::vector<Span> out(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const int centre = static_cast<int>((2LL * i + 1) * source / (2LL * count));
-        if (count >= source) {
+        if (count >= source)
             out[i] = {centre, centre, centre};
-        } else {
-            out[i] = {centre, static_cast<int>(1LL * i * source / count),
-                      static_cast<int>((1LL * (i + 1) * source - 1) / count)};
-        }
+        else
+            out[i] = {centre, from_edge(i), from_edge(i + 1) - 1};
     }
     return out;
 }
@@ -35,7 +37,8 @@ std::vector<Span> spans(int source, int count) {
 // bits 4-6; bit 7 (blink) is shown steadily.  Characters 0xC0-0xDF repeat
 // their eighth column into the ninth, so that line drawings join up.
 struct TextDots {
-    std::vector<std::uint8_t> index = std::vector<std::uint8_t>(kTextScreenWidth * kTextScreenHeight);
+    std::vector<std::uint8_t> index =
+        std::vector<std::uint8_t>(kTextScreenWidth * kTextScreenHeight);
     std::vector<std::uint8_t> lit = std::vector<std::uint8_t>(kTextScreenWidth * kTextScreenHeight);
 };
 
@@ -73,7 +76,8 @@ void draw_text(const Frame& frame, IndexedImage& image) {
     std::uint8_t* out = image.index.data();
     for (const Span& row : down) {
         for (const Span& column : across) {
-            std::size_t from = static_cast<std::size_t>(row.centre) * kTextScreenWidth + column.centre;
+            std::size_t from =
+                static_cast<std::size_t>(row.centre) * kTextScreenWidth + column.centre;
             for (int y = row.first; y <= row.last && !dots.lit[from]; ++y) {
                 for (int x = column.first; x <= column.last; ++x) {
                     const std::size_t at = static_cast<std::size_t>(y) * kTextScreenWidth + x;
@@ -98,7 +102,8 @@ void draw_graphics(const Frame& frame, IndexedImage& image) {
     const std::vector<Span> down = spans(kHeight, image.height);
     std::uint8_t* out = image.index.data();
     for (const Span& row : down) {
-        const std::uint8_t* in = frame.pixels.data() + static_cast<std::size_t>(row.centre) * kWidth;
+        const std::uint8_t* in =
+            frame.pixels.data() + static_cast<std::size_t>(row.centre) * kWidth;
         for (const Span& column : across) *out++ = mask(in[column.centre]);
     }
 }

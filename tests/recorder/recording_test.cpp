@@ -14,7 +14,9 @@ namespace {
 // What a sink was given: "add N", "repeat N" (frame numbers), "finish".
 class Log : public FrameSink {
   public:
-    void add(const Frame& frame) override { calls.push_back("add " + std::to_string(frame.number)); }
+    void add(const Frame& frame) override {
+        calls.push_back("add " + std::to_string(frame.number));
+    }
     void repeat(const Frame& frame) override {
         calls.push_back("repeat " + std::to_string(frame.number));
     }
@@ -42,13 +44,22 @@ TEST(Recording, EqualFramesAreRepeatsAndTheDisplayEndsItWhenItDiffers) {
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"the first frame is added even when the display showed it", a, {a, a, b}, b,
+        {"the first frame is added even when the display showed it",
+         a,
+         {a, a, b},
+         b,
          {"add 1", "repeat 2", "add 3", "finish"}},
-        {"a display other than the last frame ends the recording", a, {a, b}, numbered(a, 9),
+        {"a display other than the last frame ends the recording",
+         a,
+         {a, b},
+         numbered(a, 9),
          {"add 1", "add 2", "add 9", "finish"}},
         {"no frame: the display alone", a, {}, numbered(b, 5), {"add 5", "finish"}},
         {"no frame and the display as before: nothing", a, {}, a, {"finish"}},
-        {"what a text screen does not show", text, {text, hidden, masked}, masked,
+        {"what a text screen does not show",
+         text,
+         {text, hidden, masked},
+         masked,
          {"add 1", "repeat 2", "add 3", "finish"}},
     };
     for (const Case& c : cases) {

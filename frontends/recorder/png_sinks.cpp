@@ -38,16 +38,22 @@ void PngFolderSink::add(const Frame& frame) {
     if (previous_ && same_indices(*previous_, frame)) {
         // The earlier frame's job started first (the pool takes jobs in
         // order), so waiting for its bytes here always ends.
+        auto recoloured = std::make_shared<std::promise<std::vector<unsigned char>>>();
+        shown_png_ = recoloured->get_future().share();
         written_.push(
-            [name = std::move(name), frame = shared, earlier = previous_png_] {
-                std::vector<unsigned char> png = earlier.get();
-                replace_palette(png, render(*frame).rgb);
+            [name = std::move(name), frame = shared, earlier = previous_png_, recoloured] {
+                const std::vector<unsigned char> png = share_result(*recoloured, [&] {
+                    std::vector<unsigned char> bytes = earlier.get();
+                    replace_palette(bytes, render(*frame).rgb);
+                    return bytes;
+                });
                 write_frame_file(name.path, name.replaces, png.data(), png.size());
             },
             [] {});
     } else {
         auto compressed = std::make_shared<std::promise<std::vector<unsigned char>>>();
         previous_png_ = compressed->get_future().share();
+        shown_png_ = previous_png_;
         written_.push(
             [name = std::move(name), frame = shared, compressed] {
                 const std::vector<unsigned char> png = share_result(*compressed, [&] {
@@ -58,6 +64,17 @@ void PngFolderSink::add(const Frame& frame) {
             [] {});
     }
     previous_ = std::move(shared);
+}
+
+void PngFolderSink::repeat(const Frame& frame) {
+    if (scale_ != 0 || !previous_) return add(frame);
+    FrameName name = folder_.claim(++count_);
+    written_.push(
+        [name = std::move(name), earlier = shown_png_] {
+            const std::vector<unsigned char>& png = earlier.get();
+            write_frame_file(name.path, name.replaces, png.data(), png.size());
+        },
+        [] {});
 }
 
 PngFolderSink::~PngFolderSink() { pool_.abandon(); }

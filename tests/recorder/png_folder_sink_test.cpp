@@ -22,7 +22,8 @@ Frame with_palette_of(Frame frame, int seed) {
 }
 
 // Frames that share their indices with the one before take its compressed
-// pixels; every file must still be exactly the one its frame alone makes.
+// pixels, and repeats its file; every file must still be exactly the one
+// its frame alone makes.
 TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
     const Frame a = testing::pattern_frame(1);
     Frame masked = a;
@@ -35,12 +36,15 @@ TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
         a,                      // compressed
         with_palette_of(a, 2),  // a fade: the same indices, another palette
         with_palette_of(a, 3),
-        a,       // the first palette again
+        with_palette_of(a, 3),  // a repeat of a recoloured frame
+        a,                      // the first palette again
+        a,
         masked,  // the same pixels, but the mask changes the indices
         with_palette_of(masked, 5),
         a,
         text,  // the same pixels, shown as a text screen
         text_other,
+        with_palette_of(text_other, 6),
         with_palette_of(text_other, 6),
         testing::pattern_frame(4),  // other pixels
         with_palette_of(testing::pattern_frame(4), 9),
@@ -49,8 +53,9 @@ TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
     const fs::path folder = temp / "frames";
     {
         PngFolderSink sink(folder, 0);
-        for (const Frame& frame : frames) sink.add(frame);
-        sink.finish();
+        Recording recording({&sink}, Frame{});
+        for (const Frame& frame : frames) recording.add(frame);
+        recording.finish(frames.back());
     }
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const fs::path alone = temp / ("alone" + std::to_string(i) + ".png");

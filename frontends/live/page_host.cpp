@@ -27,6 +27,7 @@
 #include "lib/convert/picture_file.h"
 #include "lib/convert/quantize.h"
 #include "lib/digest/frame_digest.h"
+#include "lib/render/aspect_capture.h"
 #include "lib/render/text_font.h"
 #include "platform/web/memory_adapter.h"
 
@@ -162,8 +163,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, un
 // *size bytes, none when there was no frame.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size, int scale) {
     Host& h = host();
-    vga::GifMemorySink gif(vga::gif_size(std::clamp(scale, 0, 10)));
-    if (h.stream.frames() > 0) vga::replay(h.stream.with_ending(ending(h)), gif);
+    vga::GifMemorySink gif(vga::gif_size(std::clamp(scale, 0, vga::kMaxCaptureScale)));
+    vga::replay(h.stream.with_ending(ending(h)), gif);
     h.gif = gif.bytes();
     *size = static_cast<unsigned>(h.gif.size());
     return h.gif.data();

@@ -2,13 +2,10 @@
 // target's ending, from the table of target types.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "frontends/recorder/recording.h"
 #include "lib/targets/targets.h"

@@ -69,7 +69,7 @@ TEST(Recording, EqualFramesAreRepeatsAndTheDisplayEndsItWhenItDiffers) {
         for (const Frame& frame : c.frames) recording.add(numbered(frame, ++number));
         recording.finish(c.display);
         EXPECT_EQ(log.calls, c.calls) << c.what;
-        EXPECT_TRUE(recording.shown() == c.display || c.calls.size() == 1) << c.what;
+        EXPECT_TRUE(recording.shown() == c.display) << c.what;
     }
 }
 

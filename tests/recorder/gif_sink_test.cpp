@@ -229,35 +229,51 @@ TEST(GifWriter, WritesWhatGiflibWrites) {
     }
 }
 
-// A show with still frames and fades: the file the recorder writes, the
-// bytes the page makes in memory, and those it makes from its change
-// stream when saved are one GIF.
+// A show with still frames and fades, at both sizes, ending on a repeat in
+// a dropped slot or on another picture: the file the recorder writes, the
+// bytes the page makes in memory, those it makes from its change stream
+// when saved, and those of every frame added as a frame of its own (no
+// repeats) are one GIF.
 TEST_F(GifSinkTest, TheFileTheMemoryAndTheReplayedStreamAreOneGif) {
     std::vector<Frame> frames;
     for (int i = 0; i < 40; ++i) {
-        Frame frame = testing::pattern_frame(i / 5, i + 1);         // five of each
-        if (i % 7 == 3) frame.dac = testing::pattern_frame(i).dac;  // a fade step
+        Frame frame = testing::pattern_frame(i / 5, i + 1);                   // five of each
+        if (i % 7 == 3 && i < 30) frame.dac = testing::pattern_frame(i).dac;  // a fade step
         frames.push_back(frame);
     }
-    frames.push_back(testing::text_frame(41));
-    const fs::path target = dir_ / "show.gif";
-    GifSink file(target);
-    GifMemorySink memory;
-    StreamSink stream;
-    Recording recording({&file, &memory, &stream}, Frame{});
-    for (const Frame& frame : frames) recording.add(frame);
-    const Frame display = testing::pattern_frame(99);
-    recording.finish(display);
+    ASSERT_EQ(gif_slot(39), gif_slot(38)) << "the last frame is to be dropped";
+    for (int scale : {0, 2}) {
+        for (const Frame& display : {frames.back(), testing::text_frame(41)}) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + ", ending on mode " +
+                         std::to_string(display.mode));
+            const fs::path target = dir_ / "show.gif";
+            const GifSize size = gif_size(scale);
+            GifSink file(target, scale);
+            GifMemorySink memory(size), direct(size);
+            StreamSink stream;
+            Recording recording({&file, &memory, &stream}, Frame{});
+            for (const Frame& frame : frames) {
+                recording.add(frame);
+                direct.add(frame);
+            }
+            recording.finish(display);
+            if (!(display == frames.back())) direct.add(display);
+            direct.finish();
 
-    GifMemorySink replayed;
-    replay(stream.with_ending(std::nullopt), replayed);
-    const std::string written = test::read_file(target);
-    EXPECT_TRUE(std::vector<std::uint8_t>(written.begin(), written.end()) == memory.bytes());
-    EXPECT_TRUE(replayed.bytes() == memory.bytes());
-    EXPECT_EQ(replayed.images(), file.images());
-    const auto images = decode(target);
-    ASSERT_FALSE(images.empty());
-    EXPECT_EQ(images.back().image.index, render(display).index) << "the display it ended on";
+            GifMemorySink replayed(size);
+            replay(stream.with_ending(std::nullopt), replayed);
+            const std::string written = test::read_file(target);
+            EXPECT_TRUE(std::vector<std::uint8_t>(written.begin(), written.end()) ==
+                        memory.bytes());
+            EXPECT_TRUE(replayed.bytes() == memory.bytes());
+            EXPECT_TRUE(direct.bytes() == memory.bytes());
+            EXPECT_EQ(replayed.images(), file.images());
+            const auto images = decode(target, size.width, size.height);
+            ASSERT_FALSE(images.empty());
+            EXPECT_EQ(images.back().image.index, render(display, size.width, size.height).index)
+                << "the display it ended on";
+        }
+    }
 }
 
 TEST_F(GifSinkTest, ATargetThatCannotBeWrittenIsNamed) {

@@ -8,7 +8,7 @@ namespace vga {
 GifSink::GifSink(const std::filesystem::path& target, int scale)
     : size_(gif_size(scale)),
       out_(target),
-      timeline_(size_.width, size_.height,
+      timeline_(size_,
                 [this](IndexedImage image, unsigned slots) { write(std::move(image), slots); }) {
     const std::vector<std::uint8_t> header = gif_header(size_.width, size_.height);
     out_.write(header.data(), header.size());

@@ -16,6 +16,10 @@ bool same_picture(const IndexedImage& a, const IndexedImage& b) {
 
 }  // namespace
 
+GifSize gif_size(int scale) {
+    return scale ? GifSize{320 * scale, 240 * scale} : GifSize{kWidth, kHeight};
+}
+
 std::uint64_t gif_slot(std::uint64_t index) {
     return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz;
 }
@@ -68,7 +72,7 @@ void GifTimeline::keep(const Frame& frame) {
         ++pending_slots_;
         return;
     }
-    IndexedImage image = render(frame, width_, height_);
+    IndexedImage image = render(frame, size_.width, size_.height);
     if (room && same_picture(*pending_, image)) {
         ++pending_slots_;
         return;

@@ -17,6 +17,13 @@ namespace vga {
 
 inline constexpr int kGifCentisecondsPerSlot = 2;
 
+// The images' size: 320x200 for scale 0, else 320*scale x 240*scale, the
+// 4:3 shape, so that every viewer shows it right.
+struct GifSize {
+    int width, height;
+};
+GifSize gif_size(int scale);
+
 // The 2 cs slot in which retrace `index` (0 for the first) of a recording
 // begins; a frame is kept when its slot differs from its predecessor's.
 std::uint64_t gif_slot(std::uint64_t index);
@@ -25,9 +32,8 @@ class GifTimeline {
   public:
     // Gets each image of the animation, in order, with the slots it covers.
     using Emit = std::function<void(IndexedImage image, unsigned slots)>;
-    // Images of width x height, as render() draws them.
-    GifTimeline(int width, int height, Emit emit)
-        : width_(width), height_(height), emit_(std::move(emit)) {}
+    // Images of `size`, as render() draws them.
+    GifTimeline(GifSize size, Emit emit) : size_(size), emit_(std::move(emit)) {}
 
     void add(const Frame& frame);
     // The next frame shows what the one before showed.
@@ -38,7 +44,7 @@ class GifTimeline {
   private:
     void keep(const Frame& frame);
     void keep_pending();
-    int width_, height_;
+    GifSize size_;
     Emit emit_;
     std::uint64_t frames_ = 0;
     std::optional<IndexedImage> pending_;  // kept, waiting for its delay

@@ -114,11 +114,6 @@ void compress(const std::uint8_t* pixels, std::size_t count, std::vector<std::ui
 
 }  // namespace
 
-GifSize gif_size(int scale) {
-    if (scale == 0) return {};
-    return {320 * scale, 240 * scale};
-}
-
 std::vector<std::uint8_t> gif_header(int width, int height) {
     std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
     put16(out, static_cast<unsigned>(width));
@@ -159,7 +154,7 @@ GifImage gif_image(const IndexedImage& image, unsigned centiseconds, const GifIm
 }
 
 GifMemorySink::GifMemorySink(GifSize size)
-    : size_(size), timeline_(size.width, size.height, [this](IndexedImage image, unsigned slots) {
+    : size_(size), timeline_(size, [this](IndexedImage image, unsigned slots) {
           write(std::move(image), slots);
       }) {}
 

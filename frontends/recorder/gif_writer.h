@@ -14,15 +14,6 @@
 
 namespace vga {
 
-// The size of a GIF's frames: 320x200 with scale 0; with a scale, 320*scale
-// x 240*scale, the 4:3 shape, each dot the nearest of the screen's (see
-// render()), so that every frame keeps its own 256 colours.
-struct GifSize {
-    int width = kWidth;
-    int height = kHeight;
-};
-GifSize gif_size(int scale);
-
 // Signature, screen descriptor (no global table) and the loop extension.
 std::vector<std::uint8_t> gif_header(int width, int height);
 
@@ -44,7 +35,7 @@ GifImage gif_image(const IndexedImage& image, unsigned centiseconds,
 // A GIF recording made in memory, on the thread that adds the frames.
 class GifMemorySink : public FrameSink {
   public:
-    explicit GifMemorySink(GifSize size = {});
+    explicit GifMemorySink(GifSize size = gif_size(0));
     void add(const Frame& frame) override { timeline_.add(frame); }
     void repeat(const Frame&) override { timeline_.repeat(); }
     void finish() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "lib/render/screen_picture.h"
 #include "lib/render/text_font.h"
@@ -73,6 +74,36 @@ TEST(IndexedScreen, TextAt320By200KeepsEveryCharactersStrokes) {
         for (std::uint16_t row : text_font()[c]) glyph_dots += __builtin_popcount(row);
         EXPECT_EQ(other, 0) << "character " << c;
         EXPECT_EQ(lit > 0, glyph_dots > 0) << "character " << c;
+    }
+}
+
+// Each 9x16 cell is cut into 4x8 dots the same way (columns 0-1, 2-3, 4-6,
+// 7-8; rows in pairs), so the block characters come out as these shapes.
+TEST(IndexedScreen, TextAt320By200CutsEveryCellAlike) {
+    struct Case {
+        std::uint8_t character;
+        const char* rows;  // 8 rows of 4 dots, '#' lit
+    };
+    const Case cases[] = {
+        {0xDB, "################################"},
+        {0xDC, "................################"},
+        {0xDF, "################................"},
+        {0xDD, "###.###.###.###.###.###.###.###."},  // dots 0-4 of 9
+        {0xDE, "..##..##..##..##..##..##..##..##"},  // dots 5-8
+    };
+    for (const Case& c : cases) {
+        Frame frame = testing::text_frame();
+        for (int cell = 0; cell < kTextCells; ++cell)
+            frame.text[cell] = static_cast<std::uint16_t>(0x1E00 | c.character);
+        const IndexedImage image = render(frame);
+        // Cell (17, 9): any cell is cut as every other.
+        std::string shown;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 4; ++x)
+                shown += image.index[(9 * 8 + y) * kWidth + 17 * 4 + x] == kTextColourEntry[14]
+                             ? '#'
+                             : '.';
+        EXPECT_EQ(shown, c.rows) << "character " << int(c.character);
     }
 }
 

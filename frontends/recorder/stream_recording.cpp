@@ -1,6 +1,7 @@
 #include "frontends/recorder/stream_recording.h"
 
 #include <cstdio>
+#include <new>
 
 namespace vga {
 namespace {
@@ -34,18 +35,25 @@ bool StreamSink::room() {
 }
 
 void StreamSink::add(const Frame& frame) {
-    if (!room()) return;
-    encoder_.add(frame, bytes_);
-    ++frames_;
-    problem_ = page_size_problem(frames_, 0, bytes_.size(), limits_);
-    recorded_ = bytes_.size();
+    take([&] { encoder_.add(frame, bytes_); });
 }
 
 // The encoder keeps the frame before: what the player holds.
-void StreamSink::repeat(const Frame& frame) {
+void StreamSink::repeat(const Frame&) {
+    take([&] { bytes_.push_back(0); });
+}
+
+// Memory that runs out first (a page's module has at most a few GB) ends
+// the recording as its size does, and the programs run on.
+void StreamSink::take(const std::function<void()>& append) {
     if (!room()) return;
-    (void)frame;
-    bytes_.push_back(0);
+    try {
+        append();
+    } catch (const std::bad_alloc&) {
+        bytes_.resize(recorded_);
+        problem_ = "after " + std::to_string(frames_) + " frames there is no memory for more";
+        return;
+    }
     ++frames_;
     problem_ = page_size_problem(frames_, 0, bytes_.size(), limits_);
     recorded_ = bytes_.size();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,7 @@ class StreamSink : public FrameSink {
 
   private:
     bool room();
+    void take(const std::function<void()>& append);
 
     HtmlLimits limits_;
     web::ChangeEncoder encoder_;

@@ -184,6 +184,23 @@ TEST_F(RecordTest, ATargetThatTakesNoMoreIsAFailureNotADeath) {
     EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"fifo.gif", "p.img"}));
 }
 
+// Killed outright mid-recording, vga record leaves nothing of it, for
+// every ending: no handler runs, so the file being written must be one
+// that vanishes with it.  An old file of the name stays as it was.
+TEST_F(RecordTest, KilledOutrightItLeavesNoPartialFile) {
+    write_file(dir_ / "old.gif", {'o', 'l', 'd'});
+    for (const char* name : {"x.txt", "x.gif", "x.html", "x.mkv", "x.mp4", "old.gif"}) {
+        SCOPED_TRACE(name);
+        MarkedProcess recorder = record({(dir_ / name).string()});
+        wait_for_recorder();
+        ASSERT_EQ(show(2), 0);
+        recorder.signal(SIGKILL);
+        EXPECT_EQ(recorder.wait(), 128 + SIGKILL);
+        EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"old.gif", "p.img"}));
+    }
+    EXPECT_EQ(read_file(dir_ / "old.gif"), "old");
+}
+
 TEST_F(RecordTest, AFifoWithNoReaderIsWaitedForSayingSoUntilASignalStopsIt) {
     const fs::path fifo = dir_ / "fifo.gif";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

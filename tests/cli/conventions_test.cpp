@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/targets/targets.h"
 #include "tests/support/process_output.h"
@@ -51,6 +52,16 @@ struct Case {
 };
 
 void expect_absent(const fs::path& file) { EXPECT_FALSE(fs::exists(file)) << file << " was made"; }
+
+// The folder holds `names` and nothing else (hidden partial files
+// included), but for the kept standard error.
+std::function<void(const fs::path&)> only(std::vector<std::string> names) {
+    return [names = std::move(names)](const fs::path& d) {
+        std::vector<std::string> found = entries(d);
+        std::erase(found, ".stderr-kept");
+        EXPECT_EQ(found, names);
+    };
+}
 
 TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
     const Case cases[] = {
@@ -152,6 +163,19 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         // Failure: status 1, named.
         {"vga img missing.png out.img", 1, "vga-img: ", "missing.png",
          [](const fs::path& d) { expect_absent(d / "out.img"); }},
+        // Past the file size limit: the reason, and no partial file; an old file stays.
+        {"make-demo-picture p.img && (ulimit -f 1; vga img p.img o.png)", 1,
+         "vga-img: o.png: cannot write: File too large", "", only({"p.img"})},
+        {"make-demo-picture p.img && (ulimit -f 1; vga img --aspect p.img o.png)", 1,
+         "vga-img: o.png: cannot write: File too large", "", only({"p.img"})},
+        {"make-demo-picture p.img && vga img p.img q.png && (ulimit -f 1; vga img q.png o.img)", 1,
+         "vga-img: o.img: cannot write: File too large", "", only({"p.img", "q.png"})},
+        {"make-demo-picture p.img && echo old > o.png && (ulimit -f 1; vga img p.img o.png)", 1,
+         "vga-img: o.png: cannot write: File too large", "",
+         [](const fs::path& d) {
+             only({"o.png", "p.img"})(d);
+             EXPECT_EQ(read_file(d / "o.png"), "old\n");
+         }},
         // Help on standard output, status 0, no file written.
         {"make-demo-picture --help", 0, "", "",
          [](const fs::path& d) { expect_absent(d / "--help"); }},

@@ -53,6 +53,14 @@ struct Case {
 
 void expect_absent(const fs::path& file) { EXPECT_FALSE(fs::exists(file)) << file << " was made"; }
 
+// Standard error says `what` once.
+std::function<void(const fs::path&)> said_once(std::string what) {
+    return [what = std::move(what)](const fs::path& d) {
+        const std::string err = read_file(d / ".stderr-kept");
+        EXPECT_EQ(err.find(what), err.rfind(what)) << err;
+    };
+}
+
 // The folder holds `names` and nothing else (hidden partial files
 // included), but for the kept standard error.
 std::function<void(const fs::path&)> only(std::vector<std::string> names) {
@@ -160,6 +168,22 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         {"make-demo-picture p.img && echo junk > J && VGA_ADAPTER=$PWD/J VGA_NO_MONITOR=1 EmberOut "
          "p.img 1",
          3, "EmberOut: adapter ", "not a virtual adapter"},
+        // A port trace that cannot be written is said once, with the reason; the
+        // program goes on and keeps its own status.
+        {"make-demo-picture p.img && vga run --clock virtual -- sh -c 'ulimit -f 1; "
+         "VGA_TRACE=t.txt exec getpic p.img 2 2 2 0'",
+         0, "getpic: port trace t.txt: cannot write: File too large; the trace stops here\n", "",
+         said_once("port trace")},
+        {"make-demo-picture p.img && vga run --clock virtual -- env VGA_TRACE=/dev/full getpic "
+         "p.img 1 1 1 0",
+         0,
+         "getpic: port trace /dev/full: cannot write: No space left on device; the trace stops "
+         "here\n",
+         "", said_once("port trace")},
+        {"make-demo-picture p.img && vga run --clock virtual -- env VGA_TRACE=no/t.txt getpic "
+         "p.img 1 1 1 0",
+         0, "getpic: port trace no/t.txt: cannot open: No such file or directory", "",
+         said_once("port trace")},
         // Failure: status 1, named.
         {"vga img missing.png out.img", 1, "vga-img: ", "missing.png",
          [](const fs::path& d) { expect_absent(d / "out.img"); }},

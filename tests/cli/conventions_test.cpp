@@ -184,6 +184,11 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          "p.img 1 1 1 0",
          0, "getpic: port trace no/t.txt: cannot open: No such file or directory", "",
          said_once("port trace")},
+        // A run that never starts leaves no folder it made for its recording.
+        {"vga run --record od/a/ -- no-such-command", 127,
+         "vga run: cannot run 'no-such-command': No such file or directory", "", only({})},
+        {"mkdir od && vga run --record od/a/ -- no-such-command", 127, "vga run: cannot run", "",
+         only({"od"})},
         // Failure: status 1, named.
         {"vga img missing.png out.img", 1, "vga-img: ", "missing.png",
          [](const fs::path& d) { expect_absent(d / "out.img"); }},

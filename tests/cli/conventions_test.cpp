@@ -207,13 +207,13 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          [](const fs::path& d) { expect_absent(d / "out.img"); }},
         // Past the file size limit: the reason, and no partial file; an old file stays.
         {"make-demo-picture p.img && (ulimit -f 1; vga img p.img o.png)", 1,
-         "vga-img: o.png: cannot write: File too large", "", only({"p.img"})},
+         "vga img: o.png: cannot write: File too large", "", only({"p.img"})},
         {"make-demo-picture p.img && (ulimit -f 1; vga img --aspect p.img o.png)", 1,
-         "vga-img: o.png: cannot write: File too large", "", only({"p.img"})},
+         "vga img: o.png: cannot write: File too large", "", only({"p.img"})},
         {"make-demo-picture p.img && vga img p.img q.png && (ulimit -f 1; vga img q.png o.img)", 1,
-         "vga-img: o.img: cannot write: File too large", "", only({"p.img", "q.png"})},
+         "vga img: o.img: cannot write: File too large", "", only({"p.img", "q.png"})},
         {"make-demo-picture p.img && echo old > o.png && (ulimit -f 1; vga img p.img o.png)", 1,
-         "vga-img: o.png: cannot write: File too large", "",
+         "vga img: o.png: cannot write: File too large", "",
          [](const fs::path& d) {
              only({"o.png", "p.img"})(d);
              EXPECT_EQ(read_file(d / "o.png"), "old\n");

@@ -443,6 +443,15 @@ TEST_F(RunFaultsTest, AFifoTargetWithNoReaderIsWaitedForAndASignalEndsTheWaitInO
         EXPECT_TRUE(run.none_left_within(1s));
         EXPECT_EQ(entries(tmp), std::vector<std::string>{}) << "the temporary adapter stayed";
     }
+    {
+        // Killed outright during the wait: the watchdog removes the adapter.
+        MarkedProcess run(argv);
+        ASSERT_TRUE(said_waiting(run)) << run.err();
+        run.signal(SIGKILL);
+        EXPECT_EQ(run.wait_for(2s), std::optional<int>(128 + SIGKILL));
+        for (int i = 0; i < 200 && !entries(tmp).empty(); ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(entries(tmp), std::vector<std::string>{}) << "the temporary adapter stayed";
+    }
     // A reader that comes later gets the whole recording; the wait was said once.
     MarkedProcess run(argv);
     ASSERT_TRUE(said_waiting(run)) << run.err();

@@ -161,16 +161,17 @@ int run_held(const RunArgs& args, SignalScope& held, bool& started) {
         clock = args.record.empty() || args.window ? Clock::Paced : Clock::Virtual;
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
 
-    std::unique_ptr<FrameSink> sink;
-    if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options(args));
-    held.hold();
-    if (const int sig = held.came()) return 128 + sig;
-    // Should vga run be killed outright, the command's group is stopped and
-    // what would have been removed on the way out is removed.
+    // Should vga run be killed outright, even while a FIFO target waits for
+    // its reader, the command's group is stopped and what would have been
+    // removed on the way out is removed.
     std::vector<std::filesystem::path> leftovers;
     if (temp) leftovers.push_back(temp->folder());
-    if (sink && !sink->partial_file().empty()) leftovers.push_back(sink->partial_file());
     GroupWatchdog watchdog(leftovers);
+    std::unique_ptr<FrameSink> sink;
+    if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options(args));
+    if (sink && !sink->partial_file().empty()) watchdog.remove_too(sink->partial_file());
+    held.hold();
+    if (const int sig = held.came()) return 128 + sig;
 
     std::optional<RunMonitor> monitor;
     if (args.window && !adapter.lock_held(Role::Monitor)) {

@@ -78,10 +78,18 @@ void add_record_command(CLI::App& app, int& status) {
         RecordOptions options;
         options.frames = opt->frames;
         options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
-        const std::uint64_t frames = record_adapter(adapter, *sink, stop, options);
-        progress.finish();
-        std::fprintf(stderr, "vga record: %s\n", recorded(frames, *sink, opt->target).c_str());
-        status = 0;
+        try {
+            const std::uint64_t frames = record_adapter(adapter, *sink, stop, options);
+            progress.finish();
+            std::fprintf(stderr, "vga record: %s\n", recorded(frames, *sink, opt->target).c_str());
+            status = 0;
+        } catch (const RecordingCutShort& cut) {
+            // Finished, but not all the show: said, and a failure.
+            progress.finish();
+            std::fprintf(stderr, "vga record: %s\nvga record: %s\n",
+                         recorded(cut.frames(), *sink, opt->target).c_str(), cut.what());
+            status = 1;
+        }
     });
 }
 

@@ -17,6 +17,7 @@ std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const Signal
         // A short wait, so that a signal ends the recording promptly.
         const auto frame = reader.next(std::chrono::milliseconds(50));
         if (reader.lost_from()) break;
+        if (!frame && options.still_wanted && !options.still_wanted()) break;
         if (!frame) continue;
         sink.add(*frame);
         ++frames;

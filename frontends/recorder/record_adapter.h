@@ -16,6 +16,8 @@ struct RecordOptions {
     std::uint64_t frames = 0;  // stop after this many; 0: until a signal stops it
     // Called after each frame reaches the sink (frames so far); for progress.
     std::function<void(std::uint64_t)> on_frame;
+    // Asked while no frame comes; false ends the recording as a signal does.
+    std::function<bool()> still_wanted;
 };
 
 // The recording stopped taking frames and the show went on without it:

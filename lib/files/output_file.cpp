@@ -1,6 +1,7 @@
 #include "lib/files/output_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -42,6 +43,14 @@ bool is_stream(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(
 bool written_in_place(const std::filesystem::path& target) {
     struct stat st {};
     return target == "-" || (::stat(target.c_str(), &st) == 0 && is_stream(st));
+}
+
+bool reader_left(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+    // A pipe with no reader polls as an error; a socket whose peer shut down, as hung up.
+    pollfd poll_fd{fd, 0, 0};
+    return ::poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & (POLLERR | POLLHUP));
 }
 
 namespace {

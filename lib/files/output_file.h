@@ -41,6 +41,11 @@ std::string lower_ending(const std::filesystem::path& target);
 // (standard output), or an existing device or FIFO.
 bool written_in_place(const std::filesystem::path& target);
 
+// Whether `fd` is a pipe or socket whose reader has gone (as `head -c 100`
+// does once it has its bytes): a write failed for that is the reader's
+// choice, which a command ends on quietly, as GNU tools do.
+bool reader_left(int fd);
+
 // The file `target` names through its symbolic links, if any (a link to a
 // file not there yet names the file to make, as a write through it would).
 // A link in a shared sticky folder (as /tmp) that is neither ours nor the

@@ -420,5 +420,49 @@ TEST(Targets, ThoseThatStreamGoWholeToStandardOutput) {
     }
 }
 
+// A reader that stops early (`| head -c 100`) ends a recording to standard
+// output quietly, as GNU tools end: no message, SIGPIPE's status, the run
+// stopped.  A binary recording is not written to a terminal (misuse).
+TEST(Targets, StandardOutputsReaderMayStopEarlyAndATerminalTakesNoBinary) {
+    TempDir dir;
+    ASSERT_EQ(run_in(dir.path(), "make-demo-picture p.img && vga reset --adapter A --clock virtual")
+                  .status,
+              0);
+    const std::string long_show = " getpic p.img 70 3000 70 0";
+    for (const TargetType& type : target_types()) {
+        if (!type.streams) continue;
+        const std::string format(type.ending.substr(1));
+        SCOPED_TRACE(format);
+        // A PNG or a page is written whole at the end, before the reader can stop.
+        if (type.kind != TargetKind::LastPng && type.kind != TargetKind::Html) {
+            const Result run =
+                run_in(dir.path(), "{ vga run --record - --format " + format + " --" + long_show +
+                                       "; echo $? > status; } | head -c 100 > /dev/null");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(read_file(dir / "status"), "141\n");
+            const Result record = run_in(
+                dir.path(), "{ timeout 30 vga record --adapter A --format " + format +
+                                " -; echo $? > status; } | head -c 100 > /dev/null & sleep 0.5; "
+                                "VGA_ADAPTER=$PWD/A VGA_NO_MONITOR=1" +
+                                long_show + "; wait");
+            EXPECT_EQ(record.err, "");
+            EXPECT_EQ(read_file(dir / "status"), "141\n");
+        }
+
+        // Through a terminal of its own, standard error kept apart.
+        run_in(dir.path(),
+               "script -qec 'vga run --record - --format " + format +
+                   " -- getpic p.img 1 1 1 0 2>err' /dev/null > /dev/null; echo $? > status");
+        const bool text = type.kind == TargetKind::Html || type.kind == TargetKind::Digest;
+        EXPECT_EQ(read_file(dir / "status"), text ? "0\n" : "2\n");
+        if (!text) {
+            EXPECT_TRUE(starts_with(read_file(dir / "err"),
+                                    "vga run: standard output is a terminal; a " +
+                                        std::string(type.ending) + " recording is not written"))
+                << read_file(dir / "err");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vga::test

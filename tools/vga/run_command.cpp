@@ -3,6 +3,8 @@
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +225,8 @@ int run(const RunArgs& args) {
         return run_held(args, held, started);
     } catch (const std::exception&) {
         if (const int sig = held.came(); sig && !started) return 128 + sig;
+        // A reader of the recording that stopped early ended the run, quietly.
+        if (args.record == "-" && reader_left(STDOUT_FILENO)) return 128 + SIGPIPE;
         throw;
     }
 }

@@ -133,6 +133,17 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          "vga img: out.jpg: cannot write .jpg files", "Try 'vga img --help'",
          [](const fs::path& d) { expect_absent(d / "out.jpg"); }},
         {"vga-img --fill a.img b.png", 2, "vga-img: --fill applies only", ""},
+        // A picture file is read front to back, its first 64,896 bytes, from a
+        // FIFO too; an image must be a regular file.
+        {"make-demo-picture p.img && cat p.img p.img > long.img && vga img long.img o.png", 0, "",
+         "", [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "o.png")); }},
+        {"make-demo-picture p.img && mkfifo f.img && { cat p.img > f.img & } && vga img f.img "
+         "o.png",
+         0, "", "", [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "o.png")); }},
+        {"make-demo-picture p.img && vga img p.img q.png && mkfifo f.png && "
+         "{ timeout 5 cat q.png > f.png 2>/dev/null & } && vga img f.png o.img",
+         1, "vga img: f.png: not a regular file", "",
+         [](const fs::path& d) { expect_absent(d / "o.img"); }},
         {"make-demo-picture --frobnicate", 2, "make-demo-picture: --frobnicate: unknown option", "",
          [](const fs::path& d) { expect_absent(d / "--frobnicate"); }},
         {"make-demo-picture ''", 2, "make-demo-picture: ", "empty file name"},

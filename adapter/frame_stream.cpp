@@ -42,11 +42,13 @@ constexpr std::uint32_t kRecorderLetGo = 2;
 
 void wait_for_recorder(AdapterFile& file, std::uint64_t number) {
     SharedState& s = file.state();
-    const auto deadline = std::chrono::steady_clock::now() + kRecorderPatience;
+    std::optional<std::chrono::steady_clock::time_point> deadline;  // read once it must wait
     while (s.recorder_active.load() == kRecorderWaitedFor && ring_full(s, number)) {
         const std::uint32_t signal = s.consumed_signal.load();
         if (!ring_full(s, number)) break;
-        const auto left = deadline - std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        if (!deadline) deadline = now + kRecorderPatience;
+        const auto left = *deadline - now;
         if (left <= 0ns) {
             // Stopped (Ctrl-Z, SIGSTOP) or stuck: the show goes on without it.
             std::uint32_t waited_for = kRecorderWaitedFor;

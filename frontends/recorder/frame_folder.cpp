@@ -139,7 +139,7 @@ FrameFolder::~FrameFolder() {
     }
 }
 
-FrameName FrameFolder::claim(std::uint64_t number) {
+std::filesystem::path FrameFolder::claim(std::uint64_t number) {
     std::filesystem::path path = folder_ / frame_file_name(number);
     if (foreign_.contains(number))
         throw FileError(path, "in the way: not written by a recording into this folder");
@@ -150,8 +150,8 @@ FrameName FrameFolder::claim(std::uint64_t number) {
         write_list(ahead);
         listed_ = ahead;
     }
-    const bool replaces = left_behind_.erase(number) > 0;
-    return {std::move(path), replaces};
+    left_behind_.erase(number);  // replaced, not removed at the end
+    return path;
 }
 
 void FrameFolder::finish(std::uint64_t count) {

@@ -17,11 +17,6 @@ std::string frame_file_name(std::uint64_t number);
 // The number of a name frame_file_name gives, else nullopt.
 std::optional<std::uint64_t> frame_file_number(const std::string& name);
 
-struct FrameName {
-    std::filesystem::path path;
-    bool replaces = false;  // an earlier recording's frame has the name
-};
-
 class FrameFolder {
   public:
     // Creates the folder when missing and reads what an earlier recording
@@ -34,7 +29,7 @@ class FrameFolder {
 
     // Where frame `number` goes (numbers come in order from 1).  Throws
     // FileError when a file that no recording here wrote has that name.
-    FrameName claim(std::uint64_t number);
+    std::filesystem::path claim(std::uint64_t number);
     // `count` frames were written: the earlier recording's frames past them
     // are removed, and the list says `count`.
     void finish(std::uint64_t count);

@@ -1,5 +1,7 @@
 #include "frontends/recorder/frame_sink.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "frontends/recorder/digest_sink.h"
@@ -29,6 +31,12 @@ const TargetType& streamed_type(std::string_view format) {
     if (!type->streams)
         throw TargetError("--format: " + std::string(type->ending) +
                           " cannot go to standard output; use " + streaming);
+    // As compressors refuse to: bytes no one can read, and that may set the
+    // terminal's modes.  A page or digest lines are text.
+    const bool binary = type->kind != TargetKind::Html && type->kind != TargetKind::Digest;
+    if (binary && ::isatty(STDOUT_FILENO))
+        throw TargetError("standard output is a terminal; a " + std::string(type->ending) +
+                          " recording is not written to one (send it to a file or a pipe)");
     return *type;
 }
 

@@ -20,7 +20,7 @@ std::string section() {
     std::ostringstream out;
     out << "Chosen by the ending, in any case (*.GIF* is *.gif*):\n\n";
     for (const vga::TargetType& type : vga::target_types()) {
-        out << heading(type.shown) << "\n\t" << type.manual;
+        out << heading(type.shown) << "\n\t" << vga::target_manual(type);
         if (type.scales) out << " Takes *--scale*.";
         if (type.streams) out << " Can go to standard output.";
         out << "\n\n";

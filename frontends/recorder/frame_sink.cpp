@@ -6,7 +6,7 @@
 #include "frontends/recorder/gif_sink.h"
 #include "frontends/recorder/html_sink.h"
 #include "frontends/recorder/png_sinks.h"
-#include "frontends/recorder/video_sink.h"
+#include "frontends/recorder/video_module.h"
 #include "lib/files/output_file.h"
 
 namespace vga {
@@ -68,7 +68,7 @@ std::unique_ptr<FrameSink> make_sink(const std::filesystem::path& target,
         case TargetKind::Html:
             return std::make_unique<HtmlSink>(target);
         case TargetKind::Video:
-            return std::make_unique<VideoSink>(target, type.ending);
+            return make_video_sink(target, type);
         case TargetKind::Digest:
             break;
     }

@@ -16,5 +16,5 @@ std::unique_ptr<FrameSink> make_video_file(const std::filesystem::path& target,
 }  // namespace
 }  // namespace vga
 
-extern "C" __attribute__((visibility("default"))) const vga::VideoModule vga13_video_module{
-    vga::kVideoModuleBuild, vga::make_video_file};
+extern "C" __attribute__((visibility("default")))
+const vga::VideoModule vga13_video_module{vga::kVideoModuleBuild, vga::make_video_file};

@@ -19,11 +19,11 @@
 #include <optional>
 #include <vector>
 
-#include "frontends/recorder/encode_pool.h"
 #include "frontends/recorder/frame_sink.h"
 #include "frontends/video/av_video.h"
 #include "frontends/video/video_pixels.h"
 #include "lib/files/output_file.h"
+#include "lib/pool/encode_pool.h"
 #include "lib/targets/targets.h"
 
 namespace vga {

@@ -41,8 +41,9 @@ class TargetError : public std::invalid_argument {
 };
 
 struct SinkOptions {
-    // PNG and GIF captures at 4:3, scale x 320x240 with sharp pixels; 0 keeps
-    // 320x200 with pixel-aspect metadata.
+    // PNG, APNG and GIF captures at 4:3, scale x 320x240 with sharp pixels;
+    // 0: the target row's default (320x200 with pixel-aspect metadata, or
+    // an APNG's 640x480).
     int scale = 0;
     // The ending whose format "-" (standard output) is written in: "gif" or
     // ".gif"; one whose type streams.

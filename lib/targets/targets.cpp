@@ -46,7 +46,7 @@ constexpr VideoFormat kAviVideo{"UtVideo", "utvideo", "AVI", "avi",    "gbrp",
                                 true,      320,       200,   kUtVideo, {}};
 
 // clang-format off
-constexpr std::array<TargetType, 9> kTargets{{
+constexpr std::array<TargetType, 10> kTargets{{
     {Folder, "/", "DIR/", "numbered PNGs, one a frame (an existing folder needs no /)",
      "Every frame as _DIR_/000001.png, 000002.png, ...: 320x200 paletted PNGs with "
      "6:5 pixel-aspect metadata. An existing folder is one with or without the /; "
@@ -60,6 +60,11 @@ constexpr std::array<TargetType, 9> kTargets{{
      "that begin in a slot already shown are left out, and a picture that stays "
      "lengthens its image.",
      true, true},
+    {Apng, ".apng", "FILE.apng", "every frame at 70.086 Hz, 640x480 full colour",
+     "Every frame, each shown 1/70.086 of a second, as an animated PNG in full colour: "
+     "its pictures are those of a folder recorded with the same *--scale*, 2 "
+     "(640x480) without one. Only what changed from the frame before is stored.",
+     true, false, 2},
     {Html, ".html", "FILE.html", "a web page that replays the recording",
      "A web page that replays the recording in a browser, its player and its data "
      "in the one file.",

@@ -11,7 +11,7 @@
 
 namespace vga {
 
-enum class TargetKind { Folder, LastPng, Gif, Html, Video, Digest };
+enum class TargetKind { Folder, LastPng, Gif, Apng, Html, Video, Digest };
 
 // An option as libavcodec or libavformat names it ("crf", "18").
 struct VideoOption {

@@ -17,9 +17,9 @@ namespace {
 std::vector<std::uint8_t> inflated(const std::string& stream, std::size_t expected) {
     std::vector<std::uint8_t> out(expected + 1);
     uLongf size = out.size();
-    EXPECT_EQ(uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(stream.data()),
-                         stream.size()),
-              Z_OK);
+    EXPECT_EQ(
+        uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(stream.data()), stream.size()),
+        Z_OK);
     out.resize(size);
     return out;
 }

@@ -57,7 +57,7 @@ void add_record_command(CLI::App& app, int& status) {
     cmd->add_option("--format", opt->sink.format,
                     "with TARGET -: the ending whose format standard output takes");
     cmd->add_option("--scale", opt->sink.scale,
-                    "PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
+                    "PNG, APNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
         ->check(CLI::Range(1, kMaxCaptureScale));
     cmd->callback([opt, &status] {
         const SignalScope writes = ignore_write_signals();

@@ -44,7 +44,7 @@ std::string help() {
            target_help() +
            "  --format ENDING with --record -: standard output takes the recording as FILE.ENDING\n"
            "                  (one that streams); the command's standard output goes to stderr\n"
-           "  --scale N       PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)\n"
+           "  --scale N       PNG, APNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)\n"
            "  --window        show the run in a monitor window that closes a second after it\n"
            "  --hold          a window (as --window) kept open after the run until it is closed\n"
            "  --version       print the version\n"

@@ -1,0 +1,48 @@
+// Animated PNG recording: every frame kept, each shown 1/70.086 of a second
+// (an exact fraction of a second in every frame's header), in full colour
+// at 4:3 with sharp pixels: each picture is the one a folder recording at
+// the same scale holds.  After the first, a frame stores only the rectangle
+// that changed from the frame before, drawn over it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "adapter/frame.h"
+#include "frontends/recorder/frame_sink.h"
+#include "lib/files/output_file.h"
+#include "lib/render/screen_picture.h"
+#include "lib/pool/encode_pool.h"
+
+namespace vga {
+
+// Frames waiting for, or in, compression: enough to keep every thread busy.
+inline constexpr std::size_t kApngFramesInFlight = 16;
+
+class ApngSink : public FrameSink {
+  public:
+    // Frames of 320*scale x 240*scale.  Throws FileError when the file
+    // cannot be made, std::runtime_error for a target written in place (a
+    // FIFO, a device): the frame count, written first, is known only at the
+    // end.
+    ApngSink(const std::filesystem::path& target, int scale);
+    ~ApngSink() override;
+    void add(const Frame& frame) override;
+    void finish() override;
+    std::filesystem::path partial_file() const override { return out_.temporary_path(); }
+
+  private:
+    std::filesystem::path target_;
+    int scale_;
+    OutputFile out_;
+    using Picture = std::shared_ptr<const ScreenPicture>;
+    std::uint32_t frames_ = 0;
+    std::shared_future<Picture> previous_;  // the last frame's picture, once scaled
+    EncodePool pool_;
+    InOrder<std::vector<unsigned char>> chunks_{pool_, kApngFramesInFlight};
+};
+
+}  // namespace vga

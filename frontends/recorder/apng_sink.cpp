@@ -3,13 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <memory>
-#include <utility>
-#include <cstdlib>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "adapter/retrace_rate.h"
 #include "lib/render/aspect_capture.h"
@@ -30,7 +30,8 @@ constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, 
 constexpr long kAnimationAt = 8 + 25;
 
 void put32(std::vector<unsigned char>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
 void put16(std::vector<unsigned char>& out, std::uint16_t value) {
@@ -45,7 +46,8 @@ void chunk(std::vector<unsigned char>& out, const char* type,
     const std::size_t from = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    put32(out, static_cast<std::uint32_t>(crc32(0, &out[from], static_cast<uInt>(out.size() - from))));
+    put32(out,
+          static_cast<std::uint32_t>(crc32(0, &out[from], static_cast<uInt>(out.size() - from))));
 }
 
 struct Rect {
@@ -99,8 +101,9 @@ std::vector<unsigned char> image_data(const ScreenPicture& picture, Rect r) {
         unsigned char* out = &rows[y * (row_bytes + 1)];
         out[0] = static_cast<unsigned char>(best);
         for (std::size_t i = 0; i < row_bytes; ++i) {
-            const unsigned char before =
-                best == 0 ? 0 : best == 1 ? (i >= 3 ? here[i - 3] : 0) : above[i];
+            const unsigned char before = best == 0   ? 0
+                                         : best == 1 ? (i >= 3 ? here[i - 3] : 0)
+                                                     : above[i];
             out[1 + i] = static_cast<unsigned char>(here[i] - before);
         }
         std::swap(above, here);
@@ -115,8 +118,7 @@ std::vector<unsigned char> image_data(const ScreenPicture& picture, Rect r) {
 
 // Frame `index`'s control chunk and its data, numbered in the one
 // sequence both share: the first frame is the file's image data.
-std::vector<unsigned char> frame_chunks(std::uint32_t index, const ScreenPicture& picture,
-                                        Rect r) {
+std::vector<unsigned char> frame_chunks(std::uint32_t index, const ScreenPicture& picture, Rect r) {
     std::vector<unsigned char> out, control;
     put32(control, index == 0 ? 0 : 2 * index - 1);
     put32(control, static_cast<std::uint32_t>(r.width));
@@ -171,7 +173,8 @@ void ApngSink::add(const Frame& frame) {
             const Picture picture = share_result(*scaled, [&] {
                 return std::make_shared<const ScreenPicture>(aspect_picture(frame, scale));
             });
-            if (index == 0) return frame_chunks(index, *picture, {0, 0, picture->width, picture->height});
+            if (index == 0)
+                return frame_chunks(index, *picture, {0, 0, picture->width, picture->height});
             // The frame before's job started first (the pool takes jobs in
             // order), so waiting for its picture here always ends.
             return frame_chunks(index, *picture, changed(*before.get(), *picture));
@@ -180,7 +183,8 @@ void ApngSink::add(const Frame& frame) {
 }
 
 void ApngSink::finish() {
-    chunks_.drain([this](std::vector<unsigned char> bytes) { out_.write(bytes.data(), bytes.size()); });
+    chunks_.drain(
+        [this](std::vector<unsigned char> bytes) { out_.write(bytes.data(), bytes.size()); });
     if (frames_ == 0) throw std::runtime_error("no frame to write to " + shown_target(target_));
     std::vector<unsigned char> end;
     chunk(end, "IEND", {});

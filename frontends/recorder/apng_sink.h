@@ -14,8 +14,8 @@
 #include "adapter/frame.h"
 #include "frontends/recorder/frame_sink.h"
 #include "lib/files/output_file.h"
-#include "lib/render/screen_picture.h"
 #include "lib/pool/encode_pool.h"
+#include "lib/render/screen_picture.h"
 
 namespace vga {
 

@@ -111,14 +111,15 @@ TEST(ApngSink, EveryFrameIsTheFoldersPictureAt70086Hz) {
 
         const std::string info = run_output(
             "ffprobe -v error -count_frames -show_entries stream=width,height,nb_read_frames "
-            "-of default=nw=1 '" + apng.string() + "'");
-        EXPECT_EQ(info, "width=" + std::to_string(320 * scale) + "\nheight=" +
-                            std::to_string(240 * scale) + "\nnb_read_frames=" +
-                            std::to_string(frames.size()) + "\n");
+            "-of default=nw=1 '" +
+            apng.string() + "'");
+        EXPECT_EQ(info, "width=" + std::to_string(320 * scale) +
+                            "\nheight=" + std::to_string(240 * scale) +
+                            "\nnb_read_frames=" + std::to_string(frames.size()) + "\n");
         // ffprobe times packets in units of 10 µs: each frame within half of one.
-        const std::string durations = run_output(
-            "ffprobe -v error -show_entries packet=duration_time -of csv=p=0 '" +
-            apng.string() + "' | awk '{ s += $1 } END { printf \"%.6f\", s }'");
+        const std::string durations =
+            run_output("ffprobe -v error -show_entries packet=duration_time -of csv=p=0 '" +
+                       apng.string() + "' | awk '{ s += $1 } END { printf \"%.6f\", s }'");
         EXPECT_NEAR(std::stod(durations), frames.size() / 70.086, frames.size() * 5e-6);
 
         // The file's own counts: the frame count, and every frame 500/35043 s

@@ -85,7 +85,7 @@ if $long; then
   exit 0
 fi
 
-[ ${#targets[@]} -gt 0 ] || targets=(frames/ last.png show.gif show.mkv show.avi show.mp4 show.webm show.txt)
+[ ${#targets[@]} -gt 0 ] || targets=(frames/ last.png show.gif show.apng show.html show.mkv show.avi show.mp4 show.webm show.txt)
 frames=$((show_frames + 300))
 real=$(awk -v n=$frames 'BEGIN { print n / 70.086 }')
 

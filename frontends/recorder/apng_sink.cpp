@@ -164,19 +164,25 @@ ApngSink::~ApngSink() { pool_.abandon(); }
 
 // Each frame is scaled, compared with the picture before and compressed on
 // the pool's threads; its chunks are written in order.
+// A frame that shows what the one before showed takes its picture as it is.
 void ApngSink::add(const Frame& frame) {
     const std::uint32_t index = frames_++;
+    const bool same = index > 0 && frame == last_ && frame.pel_mask == last_.pel_mask;
+    last_ = frame;
     auto scaled = std::make_shared<std::promise<Picture>>();
     std::shared_future<Picture> before = std::exchange(previous_, scaled->get_future().share());
     chunks_.push(
-        [index, frame, before = std::move(before), scaled, scale = scale_] {
+        [index, same, frame = same ? Frame() : frame, before = std::move(before), scaled,
+         scale = scale_] {
+            // The frame before's job started first (the pool takes jobs in
+            // order), so waiting for its picture here always ends.
             const Picture picture = share_result(*scaled, [&] {
-                return std::make_shared<const ScreenPicture>(aspect_picture(frame, scale));
+                return same ? before.get()
+                            : std::make_shared<const ScreenPicture>(aspect_picture(frame, scale));
             });
             if (index == 0)
                 return frame_chunks(index, *picture, {0, 0, picture->width, picture->height});
-            // The frame before's job started first (the pool takes jobs in
-            // order), so waiting for its picture here always ends.
+            if (same) return frame_chunks(index, *picture, {0, 0, 1, 1});
             return frame_chunks(index, *picture, changed(*before.get(), *picture));
         },
         [this](std::vector<unsigned char> bytes) { out_.write(bytes.data(), bytes.size()); });

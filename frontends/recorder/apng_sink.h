@@ -40,6 +40,7 @@ class ApngSink : public FrameSink {
     OutputFile out_;
     using Picture = std::shared_ptr<const ScreenPicture>;
     std::uint32_t frames_ = 0;
+    Frame last_;                            // the last frame added
     std::shared_future<Picture> previous_;  // the last frame's picture, once scaled
     EncodePool pool_;
     InOrder<std::vector<unsigned char>> chunks_{pool_, kApngFramesInFlight};

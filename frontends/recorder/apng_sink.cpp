@@ -25,9 +25,17 @@ constexpr std::uint16_t kDelayDenominator = kRetraceMilliHertz / kDelayGcd;
 static_assert(kRetraceMilliHertz / kDelayGcd <= 0xFFFF);
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// Where the animation control chunk's frame count lies: after the
-// signature, the header chunk (12 + 13 bytes) and the chunk's own length and type.
+// Where the animation control chunk begins, after the signature and the
+// header chunk (12 + 13 bytes): written again whole once the count is known.
 constexpr long kAnimationAt = 8 + 25;
+
+// Frames in flight: 16 at 640x480, fewer at larger scales, each taking
+// some 10 bytes a dot (its picture, filtered rows and compressed data), so
+// that about 200 MiB are held at most.
+std::size_t frames_in_flight(int scale) {
+    const std::size_t frame_bytes = std::size_t{10} * 320 * 240 * scale * scale;
+    return std::clamp<std::size_t>((std::size_t{200} << 20) / frame_bytes, 2, 16);
+}
 
 void put32(std::vector<unsigned char>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -141,7 +149,7 @@ std::vector<unsigned char> frame_chunks(std::uint32_t index, const ScreenPicture
 }  // namespace
 
 ApngSink::ApngSink(const std::filesystem::path& target, int scale)
-    : target_(target), scale_(scale), out_(target) {
+    : target_(target), scale_(scale), out_(target), chunks_(pool_, frames_in_flight(scale)) {
     if (!out_.replaces())
         throw std::runtime_error("cannot record " + shown_target(target) +
                                  ": an APNG's frame count is written at its start once it ends, "

@@ -19,9 +19,6 @@
 
 namespace vga {
 
-// Frames waiting for, or in, compression: enough to keep every thread busy.
-inline constexpr std::size_t kApngFramesInFlight = 16;
-
 class ApngSink : public FrameSink {
   public:
     // Frames of 320*scale x 240*scale.  Throws FileError when the file
@@ -43,7 +40,7 @@ class ApngSink : public FrameSink {
     Frame last_;                            // the last frame added
     std::shared_future<Picture> previous_;  // the last frame's picture, once scaled
     EncodePool pool_;
-    InOrder<std::vector<unsigned char>> chunks_{pool_, kApngFramesInFlight};
+    InOrder<std::vector<unsigned char>> chunks_;  // frames in flight, fewer the larger they are
 };
 
 }  // namespace vga

@@ -1,5 +1,6 @@
-// Animated PNG recording: every frame kept, each shown 1/70.086 of a second
-// (an exact fraction of a second in every frame's header), in full colour
+// Animated PNG recording: every frame kept, each shown 14 or 15 ms so that
+// the frames keep to 70.086 a second in players that count whole
+// milliseconds, as browsers do; in full colour
 // at 4:3 with sharp pixels: each picture is the one a folder recording at
 // the same scale holds.  After the first, a frame stores only the rectangle
 // that changed from the frame before, drawn over it.

@@ -61,9 +61,10 @@ constexpr std::array<TargetType, 10> kTargets{{
      "lengthens its image.",
      true, true},
     {Apng, ".apng", "FILE.apng", "every frame at 70.086 Hz, 640x480 full colour",
-     "Every frame, each shown 1/70.086 of a second, as an animated PNG in full colour: "
-     "its pictures are those of a folder recorded with the same *--scale*, 2 "
-     "(640x480) without one. Only what changed from the frame before is stored.",
+     "Every frame as an animated PNG in full colour, each shown 14 or 15 ms so that "
+     "the frames keep to 70.086 a second in players that count whole milliseconds. "
+     "Its pictures are those of a folder recorded with the same *--scale* (2, "
+     "640x480, without one); after the first, a frame stores only what changed.",
      true, false, 2},
     {Html, ".html", "FILE.html", "a web page that replays the recording",
      "A web page that replays the recording in a browser, its player and its data "

@@ -116,23 +116,28 @@ TEST(ApngSink, EveryFrameIsTheFoldersPictureAt70086Hz) {
         EXPECT_EQ(info, "width=" + std::to_string(320 * scale) +
                             "\nheight=" + std::to_string(240 * scale) +
                             "\nnb_read_frames=" + std::to_string(frames.size()) + "\n");
-        // ffprobe times packets in units of 10 µs: each frame within half of one.
+        // Whole milliseconds a frame: within half of one of the rate.
         const std::string durations =
             run_output("ffprobe -v error -show_entries packet=duration_time -of csv=p=0 '" +
                        apng.string() + "' | awk '{ s += $1 } END { printf \"%.6f\", s }'");
-        EXPECT_NEAR(std::stod(durations), frames.size() / 70.086, frames.size() * 5e-6);
+        EXPECT_NEAR(std::stod(durations), frames.size() / 70.086, 0.0005);
 
-        // The file's own counts: the frame count, and every frame 500/35043 s
-        // (1/70.086), the sequence numbers unbroken.
+        // The file's own counts: the frame count; every frame 14 or 15 ms, the
+        // first k together k/70.086 s to the nearest millisecond; the
+        // sequence numbers unbroken.
         const std::vector<Chunk> chunks = chunks_of(test::read_file(apng));
         ASSERT_GE(chunks.size(), 3u);
         EXPECT_EQ(chunks[1].type, "acTL");
         EXPECT_EQ(be32(chunks[1].data, 0), frames.size());
-        std::uint32_t sequence = 0, controls = 0;
+        std::uint32_t sequence = 0, controls = 0, elapsed_ms = 0;
         for (const Chunk& c : chunks) {
             if (c.type == "fcTL") {
                 ++controls;
-                EXPECT_EQ(c.data.substr(20, 4), std::string("\x01\xf4\x88\xe3", 4));
+                const std::uint32_t delay = be32(c.data, 20);
+                EXPECT_TRUE(delay >> 16 == 14 || delay >> 16 == 15) << (delay >> 16);
+                EXPECT_EQ(delay & 0xFFFF, 1000u);
+                elapsed_ms += delay >> 16;
+                EXPECT_NEAR(elapsed_ms, controls * 1000 / 70.086, 0.5) << "frame " << controls;
             }
             if (c.type == "fcTL" || c.type == "fdAT") {
                 EXPECT_EQ(be32(c.data, 0), sequence++);

@@ -75,10 +75,8 @@ std::vector<Frame> show() {
     frames.back().dac[3 * 7] ^= 0x3F;
     Frame text = testing::pattern_frame(9);
     text.mode = kModeText;
-    for (int i = 0; i < kTextCells; ++i) {
-        text.text[2 * i] = static_cast<std::uint8_t>('A' + i % 26);
-        text.text[2 * i + 1] = static_cast<std::uint8_t>(i % 128);
-    }
+    for (int i = 0; i < kTextCells; ++i)
+        text.text[i] = static_cast<std::uint16_t>(('A' + i % 26) | (i % 128) << 8);
     frames.push_back(text);
     frames.push_back(testing::pattern_frame(5));
     for (std::size_t i = 0; i < frames.size(); ++i) frames[i].number = i + 1;

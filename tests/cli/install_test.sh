@@ -53,6 +53,8 @@ status=0
 grep -q "^vga run: cannot record .*lost.mkv: the video module .*/lib/vga13/vga13-video.so is not installed$" \
   "$prefix/err" || fail "unclear message without the video module: $(cat "$prefix/err")"
 [ ! -e "$prefix/lost.mkv" ] || fail "a recording was left without the video module"
+"${clean_env[@]}" "$prefix/no/module/vga" run --record "$prefix/fine.gif" -- true ||
+  fail "a GIF recording failed without the video module"
 
 for page in vga vga-img getpic getpic-blank EmberOut; do
   [ -f "$prefix/share/man/man1/$page.1" ] || fail "man page $page.1 not installed"

@@ -51,6 +51,10 @@ const TargetType& target_type(const std::filesystem::path& target, const std::st
 
 const TargetType& check_target(const std::filesystem::path& target, const SinkOptions& options) {
     const TargetType& type = target_type(target, options.format);
+    // A FIFO or device is written front to back, as standard output is.
+    if (!type.streams && target != "-" && written_in_place(target))
+        throw TargetError("cannot record to " + target.string() + ": a FIFO or device takes only " +
+                          target_endings(true) + ", not " + std::string(type.ending));
     if (options.scale && !type.scales)
         throw TargetError("--scale applies to PNG, APNG and GIF recordings, not " +
                           target.string());

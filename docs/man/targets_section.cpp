@@ -30,8 +30,9 @@ std::string section() {
         << vga::target_endings(true)
         << ". *vga run* gives the command's own standard output to its standard error "
            "meanwhile.\n\n"
-           "An empty target, one with another ending, and *-* without *--format* (or with "
-           "an ending that cannot go to standard output) are usage errors.";
+           "An empty target, one with another ending, *-* without *--format* (or with "
+           "an ending that cannot go to standard output), and a FIFO or device with such an "
+           "ending are usage errors.";
     return out.str();
 }
 

@@ -15,7 +15,11 @@ for program in vga vga-img getpic getpic-blank EmberOut; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
   ! readelf -d "$prefix/bin/$program" | grep -i 'r\(un\)\?path' | grep -qF "$build" ||
     fail "bin/$program keeps a run path into $build"
+  # The video libraries are the video module's alone, loaded when a video ending is named.
+  ! readelf -d "$prefix/bin/$program" | grep -q 'NEEDED.*libav' ||
+    fail "bin/$program maps the video libraries at every start"
 done
+[ -f "$prefix/lib/vga13/vga13-video.so" ] || fail "lib/vga13/vga13-video.so not installed"
 
 clean_env=(env -i HOME="$prefix" PATH=/usr/bin:/bin VGA_NO_MONITOR=1)
 sample=$prefix/share/vga13/samples/sunset.img

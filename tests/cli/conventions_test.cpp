@@ -97,6 +97,9 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          ".gif"},
         {"vga run --record - --format mp4 -- true", 2,
          "vga run: --format: .mp4 cannot go to standard output", ".mkv"},
+        // So does a FIFO, refused before anyone is waited for.
+        {"mkfifo f.apng && vga record f.apng", 2,
+         "vga record: cannot record to f.apng: a FIFO or device takes only", "not .apng"},
         // Asked for a window where there is no display: said once, and why.
         {"make-demo-picture p.img && env -u DISPLAY -u WAYLAND_DISPLAY vga run --window -- "
          "getpic p.img 1 1 1 0",

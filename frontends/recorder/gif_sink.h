@@ -8,11 +8,12 @@
 #include <memory>
 #include <optional>
 
-#include "frontends/recorder/encode_pool.h"
+#include "adapter/frame.h"
 #include "frontends/recorder/frame_sink.h"
 #include "frontends/recorder/gif_timeline.h"
 #include "frontends/recorder/gif_writer.h"
 #include "lib/files/output_file.h"
+#include "lib/pool/encode_pool.h"
 
 namespace vga {
 

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "frontends/recorder/frame_file.h"
 #include "lib/files/output_file.h"
 #include "lib/png/png_file.h"
 #include "lib/render/aspect_capture.h"
@@ -25,10 +24,10 @@ bool same_indices(const Frame& a, const Frame& b) {
 // Names are claimed here, in order; the frames are scaled, compressed and
 // written on the pool's threads.
 void PngFolderSink::add(const Frame& frame) {
-    FrameName name = folder_.claim(++count_);
+    std::filesystem::path path = folder_.claim(++count_);
     if (scale_ != 0) {
         written_.push(
-            [path = std::move(name.path), frame, scale = scale_] {
+            [path = std::move(path), frame, scale = scale_] {
                 write_capture(path, frame, scale, kFolderPngLevel, OutputFile::Sync::Never);
             },
             [] {});
@@ -41,13 +40,13 @@ void PngFolderSink::add(const Frame& frame) {
         auto recoloured = std::make_shared<std::promise<std::vector<unsigned char>>>();
         shown_png_ = recoloured->get_future().share();
         written_.push(
-            [name = std::move(name), frame = shared, earlier = previous_png_, recoloured] {
+            [path = std::move(path), frame = shared, earlier = previous_png_, recoloured] {
                 const std::vector<unsigned char> png = share_result(*recoloured, [&] {
                     std::vector<unsigned char> bytes = earlier.get();
                     replace_palette(bytes, render(*frame).rgb);
                     return bytes;
                 });
-                write_frame_file(name.path, name.replaces, png.data(), png.size());
+                write_png_bytes(path, png, OutputFile::Sync::Never);
             },
             [] {});
     } else {
@@ -55,11 +54,11 @@ void PngFolderSink::add(const Frame& frame) {
         previous_png_ = compressed->get_future().share();
         shown_png_ = previous_png_;
         written_.push(
-            [name = std::move(name), frame = shared, compressed] {
+            [path = std::move(path), frame = shared, compressed] {
                 const std::vector<unsigned char> png = share_result(*compressed, [&] {
-                    return indexed_png_bytes(name.path, render(*frame), kFolderPngLevel);
+                    return indexed_png_bytes(path, render(*frame), kFolderPngLevel);
                 });
-                write_frame_file(name.path, name.replaces, png.data(), png.size());
+                write_png_bytes(path, png, OutputFile::Sync::Never);
             },
             [] {});
     }
@@ -68,11 +67,10 @@ void PngFolderSink::add(const Frame& frame) {
 
 void PngFolderSink::repeat(const Frame& frame) {
     if (scale_ != 0 || !previous_) return add(frame);
-    FrameName name = folder_.claim(++count_);
+    std::filesystem::path path = folder_.claim(++count_);
     written_.push(
-        [name = std::move(name), earlier = shown_png_] {
-            const std::vector<unsigned char>& png = earlier.get();
-            write_frame_file(name.path, name.replaces, png.data(), png.size());
+        [path = std::move(path), earlier = shown_png_] {
+            write_png_bytes(path, earlier.get(), OutputFile::Sync::Never);
         },
         [] {});
 }

@@ -1,4 +1,4 @@
-#include "frontends/recorder/video_sink.h"
+#include "frontends/video/video_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "frontends/recorder/av_video.h"
+#include "frontends/video/av_video.h"
 #include "lib/render/indexed_screen.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_frames.h"
@@ -18,6 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::run_output;
+
+// The format the target row of `target`'s ending names.
+const VideoFormat& format_of(const fs::path& target) {
+    return *find_target_type(lower_ending(target))->video;
+}
 
 class VideoSinkTest : public ::testing::Test {
   protected:
@@ -34,7 +39,7 @@ class VideoSinkTest : public ::testing::Test {
     }
 
     void record(const fs::path& target, const std::vector<Frame>& frames) {
-        VideoSink sink(target);
+        VideoSink sink(target, format_of(target));
         for (const Frame& frame : frames) sink.add(frame);
         sink.finish();
     }
@@ -138,7 +143,7 @@ TEST_F(VideoSinkTest, SharedFormatsGiveBackThePaletteColoursOfFlatAreas) {
         SCOPED_TRACE(ending);
         const fs::path target = dir_ / (std::string("flat") + ending);
         {
-            VideoSink sink(target);
+            VideoSink sink(target, format_of(target));
             for (int i = 0; i < 3; ++i) sink.add(frame);
             sink.finish();
         }

@@ -1,37 +1,16 @@
-// Where recorded frames go.  A sink takes every frame of a run in order and
-// is finished once, after the last; `make_sink` picks one by the target's
-// ending, from the table of target types.
+// Where recorded frames go: `make_sink` picks a sink (recording.h) by the
+// target's ending, from the table of target types.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "adapter/frame.h"
+#include "frontends/recorder/recording.h"
 #include "lib/targets/targets.h"
 
 namespace vga {
-
-class FrameSink {
-  public:
-    virtual ~FrameSink() = default;
-    // The command being recorded, before its first frame, for sinks that
-    // show it; a sink that does not need it ignores it.
-    virtual void set_command(const std::vector<std::string>& /*argv*/) {}
-    virtual void add(const Frame& frame) = 0;
-    // Completes the output; after an exception from add() it is not called.
-    virtual void finish() = 0;
-    // Once finished: how many pictures the output holds, when that is not
-    // one a frame (a GIF merges frames, a .png keeps the last).
-    virtual std::optional<std::uint64_t> images() const { return std::nullopt; }
-    // The hidden file it writes until finished, if any: for a watchdog to
-    // remove should this process be killed before it can.
-    virtual std::filesystem::path partial_file() const { return {}; }
-};
 
 // A target no recording can go to (empty, or an ending none writes): a
 // mistake on the command line rather than a failure.
@@ -41,8 +20,9 @@ class TargetError : public std::invalid_argument {
 };
 
 struct SinkOptions {
-    // PNG and GIF captures at 4:3, scale x 320x240 with sharp pixels; 0 keeps
-    // 320x200 with pixel-aspect metadata.
+    // PNG, APNG and GIF captures at 4:3, scale x 320x240 with sharp pixels;
+    // 0: the target row's default (320x200 with pixel-aspect metadata, or
+    // an APNG's 640x480).
     int scale = 0;
     // The ending whose format "-" (standard output) is written in: "gif" or
     // ".gif"; one whose type streams.
@@ -52,8 +32,8 @@ struct SinkOptions {
 // What `target` names: "-" is standard output in `options.format`; an
 // existing folder or a name ending in '/' is a folder; otherwise its
 // ending, in any case.  Throws TargetError for a target of no type, a
-// format for another target than "-", or a scale for a type that takes
-// none.
+// format for another target than "-", a FIFO or device for a type that
+// does not stream, or a scale for a type that takes none.
 const TargetType& check_target(const std::filesystem::path& target, const SinkOptions& options);
 
 // Throws TargetError as check_target does, std::runtime_error naming the

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "frontends/recorder/frame_file.h"
 #include "lib/files/output_file.h"
 #include "lib/png/png_file.h"
 #include "lib/render/aspect_capture.h"
+#include "lib/render/indexed_screen.h"
 
 namespace vga {
 namespace {
@@ -24,10 +24,10 @@ bool same_indices(const Frame& a, const Frame& b) {
 // Names are claimed here, in order; the frames are scaled, compressed and
 // written on the pool's threads.
 void PngFolderSink::add(const Frame& frame) {
-    FrameName name = folder_.claim(++count_);
+    std::filesystem::path path = folder_.claim(++count_);
     if (scale_ != 0) {
         written_.push(
-            [path = std::move(name.path), frame, scale = scale_] {
+            [path = std::move(path), frame, scale = scale_] {
                 write_capture(path, frame, scale, kFolderPngLevel, OutputFile::Sync::Never);
             },
             [] {});
@@ -37,26 +37,42 @@ void PngFolderSink::add(const Frame& frame) {
     if (previous_ && same_indices(*previous_, frame)) {
         // The earlier frame's job started first (the pool takes jobs in
         // order), so waiting for its bytes here always ends.
+        auto recoloured = std::make_shared<std::promise<std::vector<unsigned char>>>();
+        shown_png_ = recoloured->get_future().share();
         written_.push(
-            [name = std::move(name), frame = shared, earlier = previous_png_] {
-                std::vector<unsigned char> png = earlier.get();
-                replace_palette(png, render(*frame).rgb);
-                write_frame_file(name.path, name.replaces, png.data(), png.size());
+            [path = std::move(path), frame = shared, earlier = previous_png_, recoloured] {
+                const std::vector<unsigned char> png = share_result(*recoloured, [&] {
+                    std::vector<unsigned char> bytes = earlier.get();
+                    replace_palette(bytes, render(*frame).rgb);
+                    return bytes;
+                });
+                write_png_bytes(path, png, OutputFile::Sync::Never);
             },
             [] {});
     } else {
         auto compressed = std::make_shared<std::promise<std::vector<unsigned char>>>();
         previous_png_ = compressed->get_future().share();
+        shown_png_ = previous_png_;
         written_.push(
-            [name = std::move(name), frame = shared, compressed] {
+            [path = std::move(path), frame = shared, compressed] {
                 const std::vector<unsigned char> png = share_result(*compressed, [&] {
-                    return indexed_png_bytes(name.path, render(*frame), kFolderPngLevel);
+                    return indexed_png_bytes(path, render(*frame), kFolderPngLevel);
                 });
-                write_frame_file(name.path, name.replaces, png.data(), png.size());
+                write_png_bytes(path, png, OutputFile::Sync::Never);
             },
             [] {});
     }
     previous_ = std::move(shared);
+}
+
+void PngFolderSink::repeat(const Frame& frame) {
+    if (scale_ != 0 || !previous_) return add(frame);
+    std::filesystem::path path = folder_.claim(++count_);
+    written_.push(
+        [path = std::move(path), earlier = shown_png_] {
+            write_png_bytes(path, earlier.get(), OutputFile::Sync::Never);
+        },
+        [] {});
 }
 
 PngFolderSink::~PngFolderSink() { pool_.abandon(); }

@@ -2,7 +2,8 @@
 // program's module (a process), hands it the card as the last run left it
 // and the page's files, and takes the card back when it exits.  Every frame
 // it publishes goes through the host module, which notes its digest line and
-// draws it; `onFrame` is told after each.
+// draws it; `onFrame` is told after each.  A held run waits after handing a
+// frame over, until it is let go or stopped.
 "use strict";
 const VgaLiveCore = (() => {
   class Stopped extends Error {}
@@ -14,12 +15,28 @@ const VgaLiveCore = (() => {
       this.files = new Map();
       this.running = false;
       this.stopping = false;
+      this.held = false;
+      this.wake = null;  // lets a held run go on (true) or end (false)
     }
 
     // Ends the running program at its next frame with status 130, as an
     // interrupt would; the card stays as it stood.
     stop() {
-      if (this.running) this.stopping = true;
+      if (!this.running) return;
+      this.stopping = true;
+      this.held = false;
+      if (this.wake) this.wake(false);
+    }
+
+    // Holds the running program at its next frame; false when none runs.
+    pause() {
+      if (this.running && !this.stopping) this.held = true;
+      return this.held;
+    }
+
+    resume() {
+      this.held = false;
+      if (this.wake) this.wake(true);
     }
 
     putFile(name, bytes) {
@@ -52,7 +69,7 @@ const VgaLiveCore = (() => {
       try {
         return await this.start(factory, argv);
       } finally {
-        this.running = false;
+        this.running = this.held = false;
       }
     }
 
@@ -75,6 +92,15 @@ const VgaLiveCore = (() => {
             crashed(new Error(`${argv[0]} failed: ${toThrow && toThrow.message ? toThrow.message : toThrow}`));
           throw toThrow;
         },
+        vgaHeld: () => (this.held ? 1 : 0),
+        // A stopped run is left waiting here for good; its instance is dropped.
+        vgaReleased: () => new Promise((resolve) => {
+          this.wake = (go) => {
+            this.wake = null;
+            if (go) resolve();
+            else exited(130);
+          };
+        }),
         vgaFrame: (frame) => {
           host.HEAPU8.set(program.HEAPU8.subarray(frame, frame + host._vga_frame_bytes()),
                           host._vga_frame_slot());

@@ -151,6 +151,12 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
 EMSCRIPTEN_KEEPALIVE void vga_run_begin() { host().runs.emplace_back(); }
 EMSCRIPTEN_KEEPALIVE void vga_run_word(const char* word) { host().runs.back().emplace_back(word); }
 
+// How many frames a recording of the runs so far holds (ending()).
+EMSCRIPTEN_KEEPALIVE unsigned vga_recording_frames() {
+    const Host& h = host();
+    return static_cast<unsigned>(h.frames + (ending(h) ? 1 : 0));
+}
+
 // The change stream of the runs so far, ending as a recording does
 // (ending()), uncompressed: *size bytes, *frames frames.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, unsigned* frames) {

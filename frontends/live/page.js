@@ -149,7 +149,7 @@
     return result.status;
   }
 
-  // One thing at a time: while it goes, only Pause and Stop act.  The
+  // One thing at a time: while it goes, only Pause, Stop and Fullscreen act.  The
   // focus stays with the control in use: a clicked button that turns itself
   // off hands it to Stop, and has it back when the work is done.
   let busy = false, pending = null;
@@ -158,7 +158,7 @@
     if (busy) return;
     busy = true;
     const used = document.activeElement;
-    const enable = (on) => document.querySelectorAll("button").forEach((b) => {
+    const enable = (on) => document.querySelectorAll("button:not(#fullscreen)").forEach((b) => {
       b.disabled = ["stop", "pause"].includes(b.id) === on;
     });
     enable(false);

@@ -2,16 +2,37 @@
 // program's module (a process), hands it the card as the last run left it
 // and the page's files, and takes the card back when it exits.  Every frame
 // it publishes goes through the host module, which notes its digest line and
-// draws it; `onFrame` is told after each.  A held run waits after handing a
-// frame over, until it is let go or stopped.
+// keeps it for the recording; `draw` is called when the browser is about to
+// show a frame and a new one came since, so that frames the display could
+// never show are not drawn.  After a run the page draws the display itself.
+// A held run waits after handing a frame over, until it is let go or stopped.
 "use strict";
 const VgaLiveCore = (() => {
   class Stopped extends Error {}
+
+  // The most a run's words may be, its name included: in number, and in
+  // bytes (UTF-8, each with its ending zero).  A module lays them all on its
+  // stack before main and the host records each through its own, so far
+  // less than either holds is given; past that a run is refused as a shell
+  // refuses one ("Argument list too long").
+  const kMostWords = 4096;
+  const kMostWordBytes = 256 * 1024;
+  const encoder = new TextEncoder();
+
+  // Why the page will not start a program with `argv`; "" when it will.
+  function tooLong(argv) {
+    if (argv.length > kMostWords) return `${argv.length} words; at most ${kMostWords}`;
+    let bytes = 0;
+    for (const word of argv) bytes += encoder.encode(word).length + 1;
+    return bytes > kMostWordBytes ? `${bytes} bytes; at most ${kMostWordBytes}` : "";
+  }
+
   class Core {
-    constructor(host, programs, onFrame) {
+    constructor(host, programs, draw) {
       this.host = host;
       this.programs = programs;
-      this.onFrame = onFrame;
+      this.draw = draw;
+      this.drawing = 0;  // the animation frame asked for, if any
       this.files = new Map();
       this.running = false;
       this.stopping = false;
@@ -54,23 +75,50 @@ const VgaLiveCore = (() => {
       return this.host.UTF8ToString(this.host._vga_digests());
     }
 
-    // Resolves to {status, stdout, stderr} when the program has exited.
-    async run(argv, {clock = "paced"} = {}) {
+    // A key typed while a program runs (its make code, down or up); false
+    // when no program runs or it has not taken the keys typed before.
+    key(code, down) {
+      return Boolean(this.program && this.program._vga_key(code, down ? 1 : 0));
+    }
+
+    // Resolves to {status, stdout, stderr} when the program has exited, or
+    // at once with status 2 when argv is more than the page gives a program.
+    // `keys` is a script as vga run --keys takes it.
+    async run(argv, {clock = "paced", keys = ""} = {}) {
       if (!Array.isArray(argv) || argv.length === 0 || !argv.every((a) => typeof a === "string"))
         throw new Error("argv: a list of strings, the program's name first");
       const factory = this.programs[argv[0]];
       if (!factory)
         throw new Error(`no program ${JSON.stringify(argv[0])}: ${Object.keys(this.programs).join(", ")}`);
       if (this.running) throw new Error("a program is running");
-      if (!["paced", "virtual"].includes(clock) || !this.host.ccall("vga_set_clock", "number", ["string"], [clock]))
+      if (!["paced", "virtual"].includes(clock))
         throw new Error(`clock: "paced" or "virtual", not ${JSON.stringify(clock)}`);
+      if (typeof keys !== "string") throw new Error(`keys: FRAME:KEY[,FRAME:KEY...], not ${JSON.stringify(keys)}`);
+      // Refused before any module sees it: nothing runs, nothing changes.
+      const refused = tooLong(argv);
+      if (refused)
+        return {status: 2, stdout: "", stderr: `vga13: ${argv[0]}: Argument list too long (${refused})\n`};
+      // A bad script is refused with the card untouched; a good one is the run's.
+      const wrong = this.host.ccall("vga_set_keys", "string", ["string"], [keys]);
+      if (wrong) throw new Error(`keys: ${wrong}`);
+      this.host.ccall("vga_set_clock", "number", ["string"], [clock]);
       this.running = true;
       this.stopping = false;
       try {
         return await this.start(factory, argv);
       } finally {
         this.running = this.held = false;
+        cancelAnimationFrame(this.drawing);
+        this.drawing = 0;
       }
+    }
+
+    drawSoon() {
+      if (this.drawing) return;
+      this.drawing = requestAnimationFrame(() => {
+        this.drawing = 0;
+        this.draw();
+      });
     }
 
     async start(factory, argv) {
@@ -105,7 +153,7 @@ const VgaLiveCore = (() => {
           host.HEAPU8.set(program.HEAPU8.subarray(frame, frame + host._vga_frame_bytes()),
                           host._vga_frame_slot());
           host._vga_take_frame();
-          this.onFrame();
+          this.drawSoon();
           if (this.stopping) {
             exited(130);
             // Unwinds the program for good; its instance is dropped.
@@ -114,6 +162,7 @@ const VgaLiveCore = (() => {
         },
       });
       for (const [name, bytes] of this.files) program.FS.writeFile(name, bytes);
+      this.program = program;
       host._vga_run_begin();
       for (const word of argv) host.ccall("vga_run_word", null, ["string"], [word]);
       const bytes = host._vga_card_bytes();
@@ -129,6 +178,7 @@ const VgaLiveCore = (() => {
       try {
         code = await status;
       } finally {
+        this.program = null;
         // What the program left on the card stays, however it ended.
         host.HEAPU8.set(program.HEAPU8.subarray(card, card + bytes), host._vga_card());
       }

@@ -12,6 +12,8 @@
 #include "adapter/adapter_file.h"
 #include "adapter/frame.h"
 #include "adapter/frame_stream.h"
+#include "adapter/key_script.h"
+#include "adapter/keyboard.h"
 #include "adapter/shared_state.h"
 #include "frontends/live/gif_animation.h"
 #include "frontends/web/change_stream.h"
@@ -23,7 +25,7 @@
 #include "lib/convert/palette_order.h"
 #include "lib/convert/picture_file.h"
 #include "lib/convert/quantize.h"
-#include "lib/digest/frame_digest.h"
+#include "lib/digest/deferred_digests.h"
 #include "lib/render/text_font.h"
 #include "platform/web/memory_adapter.h"
 
@@ -39,7 +41,10 @@ struct Host {
     vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
     vga::Frame incoming;
     vga::Frame shown = vga::snapshot(card.state());  // the last frame taken
-    std::string digests;
+    // One digester for the runs, so that a palette or picture a frame keeps
+    // from the one before is not hashed again, and that hashes when the
+    // lines are read rather than while a program runs.
+    vga::DeferredDigests digests;
     vga::Frame drawn;  // what the screen shows now, for the page's canvas
     // The recording of the runs since the page opened or was reset.
     vga::web::ChangeEncoder encoder;
@@ -82,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE unsigned vga_frame_bytes() { return sizeof(vga::Frame); }
 // Notes the digest line of the frame in vga_frame_slot() and shows it.
 EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     Host& h = host();
-    h.digests += vga::frame_digest_line(h.incoming) + '\n';
+    h.digests.add(h.incoming);
     h.shown = h.incoming;
     h.encoder.add(h.incoming, h.stream);
     h.gif->add(h.incoming);
@@ -121,9 +126,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint16_t* vga_font() {
 EMSCRIPTEN_KEEPALIVE const char* vga_digests() {
     Host& h = host();
     static std::string lines;
-    lines = h.digests;
+    lines = h.digests.lines();
     if (const std::optional<vga::Frame> last = ending(h))
-        lines += vga::frame_digest_line(*last) + '\n';
+        lines += h.digests.line_after(*last) + '\n';
     return lines.c_str();
 }
 
@@ -134,11 +139,32 @@ EMSCRIPTEN_KEEPALIVE int vga_set_clock(const char* name) {
     return clock.has_value();
 }
 
+// The key script of the run about to start (vga run --keys syntax; "" for
+// none): "" when taken, else what is wrong with it.
+EMSCRIPTEN_KEEPALIVE const char* vga_set_keys(const char* script) {
+    Host& h = host();
+    try {
+        const std::string_view text = script;
+        vga::start_key_script(h.card.state(), text.empty() ? std::vector<vga::ScriptedKey>{}
+                                                           : vga::parse_key_script(text));
+        h.error.clear();
+    } catch (const vga::KeyScriptError& e) {
+        h.error = e.what();
+    }
+    return h.error.c_str();
+}
+
+// The make code of the key the page names as scripts do; 0 for none.
+EMSCRIPTEN_KEEPALIVE int vga_key_code(const char* name) {
+    const vga::KeyName* key = vga::find_key(name);
+    return key ? key->scan : 0;
+}
+
 // A fresh card (its clock kept) and no runs yet.
 EMSCRIPTEN_KEEPALIVE void vga_reset() {
     Host& h = host();
     h.card = vga::AdapterFile::reset(vga::default_adapter_path());
-    h.digests.clear();
+    h.digests = vga::DeferredDigests();
     h.shown = vga::snapshot(h.card.state());
     h.encoder = {};
     h.stream = header();

@@ -280,6 +280,11 @@ class LiveTest(unittest.TestCase):
         before = len(b.text("console"))
         b.driver.find_element("css selector", "button[data-program=EmberOut]").click()
         time.sleep(0.5)
+        # While it runs, a key typed into the screen is the program's, Esc too;
+        # dispatchEvent says false when the page's default was prevented.
+        typed = ("return document.getElementById('screen').dispatchEvent(new KeyboardEvent("
+                 "'keydown', {code: 'Escape', key: 'Escape', bubbles: true, cancelable: true}))")
+        self.assertFalse(b.driver.execute_script(typed))
         # One program at a time, as on a DOS machine: a second run is refused.
         with self.assertRaisesRegex(AssertionError, "a program is running"):
             b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
@@ -290,6 +295,7 @@ class LiveTest(unittest.TestCase):
         while "exit status" not in b.text("console")[before:] and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertIn("exit status 130", b.text("console")[before:])
+        self.assertTrue(b.driver.execute_script(typed))
         frames = len(b.call("vgaLive.digests()").splitlines())
         self.assertTrue(10 < frames < 200, frames)
         result = b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
@@ -460,8 +466,7 @@ class LiveTest(unittest.TestCase):
         b = self.browser
         self.reopen()
         b.driver.execute_script(
-            "document.getElementById('screen').addEventListener('keydown', (e) => {"
-            " window.screenKey = e.key; window.screenKeyTaken = e.defaultPrevented; });"
+            "document.getElementById('screen').addEventListener('keydown', (e) => { window.screenKey = e.key; });"
             "document.querySelector('input[data-args=EmberOut]').value = 'sunset.img 30000';")
         Select(self.element("#clock")).select_by_value("virtual")
         for focus, stops in [("screen", False), ("Stop", True), ("the page", True), ("a command line", True)]:
@@ -482,8 +487,7 @@ class LiveTest(unittest.TestCase):
                     self.assertIn("exit status 130", said, "Esc did not stop the run")
                 else:
                     self.assertNotIn("exit status", said, "Esc with the screen focused stopped the run")
-                    self.assertEqual(b.call("window.screenKey"), "Escape")
-                    self.assertFalse(b.call("window.screenKeyTaken"), "the page took the screen's key")
+                    self.assertEqual(b.call("window.screenKey"), "Escape", "the screen did not have the key")
                     self.element("#stop").click()
                 self.wait_for("!document.getElementById('reset').disabled")
 
@@ -515,11 +519,90 @@ class LiveTest(unittest.TestCase):
         finally:
             b.driver.set_window_size(900, 800)
 
+    def test_words_past_the_pages_bounds_are_refused_before_a_module_sees_them(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        b.call("vgaLive.run(['getpic', 'sunset.img', '2', '2', '2', '0'], {clock: 'virtual'})")
+        before = [b.call("vgaLive.digests()"), b.call("vgaLive.pixels()")]
+        show = "'getpic', 'sunset.img', '2', '2', '2', '0'"
+        for name, argv, refused in [
+                ("one word of 2 MiB", "['getpic', 'x'.repeat(2 << 20)]", "2097160 bytes; at most 262144"),
+                ("300,000 small words", f"[{show}, ...Array(300000).fill('ab')]", "300006 words; at most 4096"),
+                ("one word too many", f"[{show}, ...Array(4091).fill('ab')]", "4097 words; at most 4096"),
+                ("one byte too many", f"[{show}, 'x'.repeat(262144 - 26)]", "262145 bytes; at most 262144")]:
+            with self.subTest(run=name):
+                result = b.call(f"vgaLive.run({argv}, {{clock: 'virtual'}})")
+                self.assertEqual(result, {"status": 2, "stdout": "",
+                                          "stderr": f"vga13: getpic: Argument list too long ({refused})\n"})
+                self.assertTrue([b.call("vgaLive.digests()"), b.call("vgaLive.pixels()")] == before,
+                                "the page changed")
+        with self.subTest(run="the same from the command line"):
+            said = len(b.text("console"))
+            typed = b.driver.execute_script("return document.querySelector('input[data-args=getpic]').value")
+            b.driver.execute_script(
+                "document.querySelector('input[data-args=getpic]').value = 'sunset.img ' + 'x'.repeat(2 << 20)")
+            b.driver.find_element("css selector", "button[data-program=getpic]").click()
+            deadline = time.monotonic() + 30
+            while "exit status" not in b.text("console")[said:] and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertIn("Argument list too long", b.text("console")[said:])
+            self.assertIn("exit status 2", b.text("console")[said:])
+            self.assertTrue([b.call("vgaLive.digests()"), b.call("vgaLive.pixels()")] == before,
+                            "the page changed")
+            b.driver.execute_script("document.querySelector('input[data-args=getpic]').value = arguments[0]", typed)
+        # The most the page gives a program reaches it whole: getpic takes
+        # what it needs and leaves the rest, as on Linux.
+        for name, argv in [("the most words", f"[{show}, ...Array(4090).fill('ab')]"),
+                           ("the most bytes", f"[{show}, 'x'.repeat(262144 - 27)]")]:
+            with self.subTest(run=name):
+                b.call("vgaLive.reset()")
+                self.assertEqual(b.call(f"vgaLive.run({argv}, {{clock: 'virtual'}})")["status"], 0)
+                self.assertEqual(b.call("vgaLive.digests()"), before[0])
+
+    def test_a_program_that_traps_ends_its_run_and_leaves_the_page_working(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        b.call("vgaLive.run(['getpic', 'sunset.img', '2', '2', '2', '0'], {clock: 'virtual'})")
+        before = b.call("vgaLive.digests()").splitlines()
+        # The next module started traps (an unreachable) as it hands over
+        # its 100th frame, well into its run.
+        b.driver.execute_script("""
+            const instantiate = WebAssembly.instantiate;
+            WebAssembly.instantiate = (module, imports) => {
+              WebAssembly.instantiate = instantiate;
+              let frames = 0;
+              for (const space of Object.values(imports))
+                for (const [name, f] of Object.entries(space))
+                  if (typeof f === "function" && f.toString().includes("vgaFrame"))
+                    space[name] = (...args) => {
+                      if (++frames === 100) throw new WebAssembly.RuntimeError("unreachable");
+                      return f(...args);
+                    };
+              return instantiate(module, imports);
+            };""")
+        with self.assertRaisesRegex(AssertionError, "EmberOut failed: unreachable"):
+            b.call("vgaLive.run(['EmberOut', 'sunset.img', '300'], {clock: 'virtual'})")
+        # The 99 frames it showed before it trapped stay in the recording,
+        # which ends, as every recording does, on the display it left.
+        trapped = b.call("vgaLive.digests()").splitlines()
+        self.assertEqual(trapped[:len(before)], before)
+        self.assertEqual(len(trapped), len(before) + 99 + 1)
+        self.assertEqual(b.call("vgaLive.run(['getpic', 'sunset.img', '2', '2', '2', '0'], {clock: 'virtual'})")
+                         ["status"], 0)
+        self.assertEqual(len(b.call("vgaLive.digests()").splitlines()), len(before) + 99 + len(before))
+        self.assertTrue(self.saved("save-gif").endswith(".gif"))
+        b.call("vgaLive.reset()")
+        self.assertEqual(b.call("vgaLive.digests()"), "")
+
     def test_the_page_fetches_nothing_and_refuses_odd_calls(self):
         b = self.browser
         self.assertEqual(b.driver.execute_script("return performance.getEntriesByType('resource').length"), 0)
         for call, message in [("vgaLive.run(['sh'])", "no program"),
                               ("vgaLive.run(['getpic'], {clock: 'live'})", "clock"),
+                              ("vgaLive.run(['getpic'], {keys: '3:Foo'})",
+                               "keys: key 'Foo' in '3:Foo' is not a key name"),
+                              ("vgaLive.run(['getpic'], {keys: '5:a,3:b'})", "keys: frame 3 in '3:b' comes before"),
+                              ("vgaLive.run(['getpic'], {keys: 5})", "keys: FRAME:KEY"),
                               ("vgaLive.putFile('../x', new Uint8Array(1))", "slashes")]:
             with self.subTest(call=call):
                 with self.assertRaisesRegex(AssertionError, message):

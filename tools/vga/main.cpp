@@ -1,4 +1,5 @@
 // vga: the virtual VGA adapter's command line.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "adapter/adapter_file.h"
 #include "frontends/recorder/frame_sink.h"
+#include "lib/render/aspect_capture.h"
 #include "platform/sibling_program.h"
 #include "tools/vga/commands.h"
 #include "version/version_text.h"
@@ -18,6 +20,23 @@ void add_adapter_option(CLI::App& command, std::string& path) {
     path = default_adapter_path().string();
     command.add_option("--adapter", path, "adapter state file ($VGA_ADAPTER, else per user)")
         ->capture_default_str();
+}
+
+void add_scale_option(CLI::App& command, int& scale, const std::string& what) {
+    command.add_option("--scale", scale, what + " at 4:3, N times 320x240 (4: 1280x960)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                int value = 0;
+                const auto [end, error] =
+                    std::from_chars(text.data(), text.data() + text.size(), value);
+                if (error == std::errc() && end == text.data() + text.size() && value >= 1 &&
+                    value <= kMaxCaptureScale)
+                    return std::string();
+                return "'" + text + "' is not a whole number from 1 to " +
+                       std::to_string(kMaxCaptureScale);
+            },
+            ""))
+        ->type_name("N");
 }
 
 namespace {
@@ -74,7 +93,7 @@ int main(int argc, char** argv) {
     app.footer(
         "Exit status: 0 success, 1 failure, 2 misuse (vga run: the command's).  "
         "'vga COMMAND --help' and vga(1) tell more.");
-    const std::string version = vga::version_text("vga");
+    const std::string version = vga::vga_version_text();
     app.set_version_flag("--version", version);
     int status = 0;
     vga::cli::add_run_command(app, status);

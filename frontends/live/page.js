@@ -163,7 +163,7 @@
       b.disabled = ["stop", "pause"].includes(b.id) === on;
     });
     enable(false);
-    if (lost()) $("stop").focus();
+    if (lost()) $("stop").focus({preventScroll: true});
     try {
       await work();
     } catch (e) {
@@ -172,7 +172,7 @@
       busy = false;
       $("pause").textContent = "Pause";
       enable(true);
-      if (lost() && used && used.isConnected) used.focus();
+      if (lost() && used && used.isConnected) used.focus({preventScroll: true});
     }
     // What a control asked for while this went on.
     if (pending) {

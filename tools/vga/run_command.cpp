@@ -3,6 +3,8 @@
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -181,16 +183,17 @@ int run_held(const RunArgs& args, SignalScope& held, bool& started) {
     // The script belongs to this run: none clears what an earlier run left.
     if (!adapter.lock_held(Role::Driver)) start_key_script(adapter.state(), args.keys);
 
-    std::unique_ptr<FrameSink> sink;
-    if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options(args));
-    held.hold();
-    if (const int sig = held.came()) return 128 + sig;
-    // Should vga run be killed outright, the command's group is stopped and
-    // what would have been removed on the way out is removed.
+    // Should vga run be killed outright, even while a FIFO target waits for
+    // its reader, the command's group is stopped and what would have been
+    // removed on the way out is removed.
     std::vector<std::filesystem::path> leftovers;
     if (temp) leftovers.push_back(temp->folder());
-    if (sink && !sink->partial_file().empty()) leftovers.push_back(sink->partial_file());
     GroupWatchdog watchdog(leftovers);
+    std::unique_ptr<FrameSink> sink;
+    if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options(args));
+    if (sink && !sink->partial_file().empty()) watchdog.remove_too(sink->partial_file());
+    held.hold();
+    if (const int sig = held.came()) return 128 + sig;
 
     std::optional<RunMonitor> monitor;
     if (args.window && !adapter.lock_held(Role::Monitor)) {
@@ -242,6 +245,8 @@ int run(const RunArgs& args) {
         return run_held(args, held, started);
     } catch (const std::exception&) {
         if (const int sig = held.came(); sig && !started) return 128 + sig;
+        // A reader of the recording that stopped early ended the run, quietly.
+        if (args.record == "-" && reader_left(STDOUT_FILENO)) return 128 + SIGPIPE;
         throw;
     }
 }

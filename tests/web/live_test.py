@@ -432,7 +432,7 @@ class LiveTest(unittest.TestCase):
         pause = self.element("#pause")
         pause.click()
         self.assertEqual(pause.text, "Resume")
-        time.sleep(0.1)  # the frame under way when the pause came
+        time.sleep(0.3)  # the frame under way when the pause came, and its drawing
         held = (self.recorded_frames(), b.call("vgaLive.pixels()"), b.text("length"))
         time.sleep(0.6)
         self.assertEqual(self.recorded_frames(), held[0], "a paused run went on")
@@ -481,11 +481,12 @@ class LiveTest(unittest.TestCase):
                 elif focus == "a command line":
                     self.element("input[data-args=getpic]").click()
                 ActionChains(b.driver).send_keys(Keys.ESCAPE).perform()
-                time.sleep(0.3)
-                said = b.text("console")[before:]
                 if stops:
-                    self.assertIn("exit status 130", said, "Esc did not stop the run")
+                    self.wait_for(f"document.getElementById('console').textContent.slice({before})"
+                                  ".includes('exit status 130')", seconds=10)
                 else:
+                    time.sleep(0.3)
+                    said = b.text("console")[before:]
                     self.assertNotIn("exit status", said, "Esc with the screen focused stopped the run")
                     self.assertEqual(b.call("window.screenKey"), "Escape", "the screen did not have the key")
                     self.element("#stop").click()

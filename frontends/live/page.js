@@ -90,7 +90,6 @@
     });
   }
 
-
   const ready = start();
   const api = {
     ready,
@@ -207,13 +206,15 @@
   });
 
   // The images the user gave, by the picture file each became: Shape, Dither
-  // and brightness order make it again from the image.
-  const images = new Map();
+  // and brightness order make it again from the image.  The last few are
+  // kept, an image being up to kLargestFile.
+  const kImagesKept = 4;
+  const images = new Map(), made = new Set();
   const settings = () => ({fit: $("fit").value, dither: Number($("dither").value), byBrightness: $("brightness").checked});
   function pictureNote() {
     const image = images.get(choice.value);
-    $("picture-note").textContent = image
-      ? `${choice.value}: made from ${image.file}`
+    $("picture-note").textContent = image ? `${choice.value}: made from ${image.file}`
+      : made.has(choice.value) ? `${choice.value} was made from an image no longer kept: drop it again to make it anew.`
       : `${choice.value} is a picture file already: Shape, Dither and brightness order act on an image you drop or choose.`;
   }
   function reconvert() {
@@ -291,7 +292,10 @@
       ++over;
       dragging(true);
     });
-    document.body.addEventListener("dragleave", () => { if (--over <= 0) dragging((over = 0) > 0); });
+    document.body.addEventListener("dragleave", () => {
+      over = Math.max(0, over - 1);
+      if (over === 0) dragging(false);
+    });
     document.body.addEventListener("dragover", (e) => e.preventDefault());
     document.body.addEventListener("drop", (e) => {
       e.preventDefault();
@@ -370,8 +374,11 @@
       return;
     }
     await api.putFile(name, picture);
+    images.delete(name);
     if (image) images.set(name, image);
-    else images.delete(name);
+    if (image) made.add(name);
+    else made.delete(name);
+    if (images.size > kImagesKept) images.delete(images.keys().next().value);
     addChoice(name);
     preview(picture);
     say(`${file.name}: ready as ${name}\n`, "note");

@@ -388,6 +388,7 @@
   // writes: the host's change stream, compressed by the browser.
   async function recordingPage() {
     const host = core.host;
+    checkRecording();
     const sizes = host._malloc(8);
     const stream = host._vga_recording_stream(sizes, sizes + 4);
     const [size, frames] = [host.HEAPU32[sizes >> 2], host.HEAPU32[(sizes >> 2) + 1]];
@@ -402,10 +403,18 @@
       const now = new Date().toISOString();
       const page = host.ccall("vga_recording_page", "number", ["number", "number", "number", "string"],
                               [at, packed.length, frames, `${now.slice(0, 10)} ${now.slice(11, 16)} UTC`]);
-      return {text: host.UTF8ToString(page), frames};
+      const text = host.UTF8ToString(page);
+      if (text === "") checkRecording();
+      return {text, frames};
     } finally {
       host._free(at);
     }
+  }
+
+  // Refuses to save a recording that grew past what one page holds.
+  function checkRecording() {
+    const problem = core.host.UTF8ToString(core.host._vga_recording_error());
+    if (problem) throw new Error(`not saving: ${problem}; reset the page to record again`);
   }
 
   function download(name, type, data) {
@@ -426,8 +435,9 @@
 
   $("save-gif").addEventListener("click", () => exclusive(async () => {
     const host = core.host;
+    checkRecording();
     const size = host._malloc(4);
-    const gif = host._vga_recording_gif(size);
+    const gif = host._vga_recording_gif(size, 0);
     const bytes = host.HEAPU8.slice(gif, gif + host.HEAPU32[size >> 2]);
     host._free(size);
     if (bytes.length === 0) throw new Error("nothing to save yet: run a program first");

@@ -1,11 +1,13 @@
 // The page's side of the card, one module for the page's whole life: it keeps
 // the card between programs, takes each frame a program publishes, keeps
-// the digest lines, HTML and GIF a recording of the runs would hold, keeps
-// what the screen shows for the page to draw, and converts images.
+// the digest lines and the recording of the runs (its change stream, from
+// which the GIF and the page are made when saved), keeps what the screen
+// shows for the page to draw, and converts images.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,9 @@
 #include "adapter/key_script.h"
 #include "adapter/keyboard.h"
 #include "adapter/shared_state.h"
-#include "frontends/live/gif_animation.h"
-#include "frontends/web/change_stream.h"
+#include "frontends/recorder/gif_writer.h"
+#include "frontends/recorder/recording.h"
+#include "frontends/recorder/stream_recording.h"
 #include "frontends/web/html_page.h"
 #include "lib/convert/byte_source.h"
 #include "lib/convert/file_error.h"
@@ -26,35 +29,28 @@
 #include "lib/convert/picture_file.h"
 #include "lib/convert/quantize.h"
 #include "lib/digest/deferred_digests.h"
+#include "lib/render/aspect_capture.h"
 #include "lib/render/text_font.h"
 #include "platform/web/memory_adapter.h"
 
 namespace {
 
-std::vector<std::uint8_t> header() {
-    std::vector<std::uint8_t> bytes;
-    vga::web::ChangeEncoder::header(bytes);
-    return bytes;
-}
-
 struct Host {
     vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
     vga::Frame incoming;
-    vga::Frame shown = vga::snapshot(card.state());  // the last frame taken
     // One digester for the runs, so that a palette or picture a frame keeps
     // from the one before is not hashed again, and that hashes when the
     // lines are read rather than while a program runs.
     vga::DeferredDigests digests;
     vga::Frame drawn;  // what the screen shows now, for the page's canvas
     // The recording of the runs since the page opened or was reset.
-    vga::web::ChangeEncoder encoder;
-    std::vector<std::uint8_t> stream = header();
-    std::uint64_t frames = 0;
+    vga::StreamSink stream;
+    vga::Recording recording{{&stream}, vga::snapshot(card.state())};
     std::vector<std::vector<std::string>> runs;
-    std::optional<vga::web::GifAnimation> gif{std::in_place};
-    std::vector<std::uint8_t> finished;  // the stream or GIF as saved, with its last frame
+    std::vector<std::uint8_t> gif;  // the GIF as saved
     std::string page;
-    vgaimg::RgbaImage image;  // what the browser decoded, for the converter
+    std::string page_problem;  // why the last page could not be made
+    vgaimg::RgbaImage image;   // what the browser decoded, for the converter
     std::vector<std::uint8_t> converted;
     std::string error;
 };
@@ -64,12 +60,9 @@ Host& host() {
     return h;
 }
 
-// How a recording of the runs ends: with the display as the last program
-// left it, when that differs from its last frame.
+// How a recording of the runs ends (Recording::ending).
 std::optional<vga::Frame> ending(const Host& h) {
-    vga::Frame now = vga::snapshot(h.card.state());
-    if (now == h.shown) return std::nullopt;
-    return now;
+    return h.recording.ending(vga::snapshot(h.card.state()));
 }
 
 }  // namespace
@@ -88,10 +81,7 @@ EMSCRIPTEN_KEEPALIVE unsigned vga_frame_bytes() { return sizeof(vga::Frame); }
 EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     Host& h = host();
     h.digests.add(h.incoming);
-    h.shown = h.incoming;
-    h.encoder.add(h.incoming, h.stream);
-    h.gif->add(h.incoming);
-    ++h.frames;
+    h.recording.add(h.incoming);
     h.drawn = h.incoming;
 }
 
@@ -165,11 +155,8 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
     Host& h = host();
     h.card = vga::AdapterFile::reset(vga::default_adapter_path());
     h.digests = vga::DeferredDigests();
-    h.shown = vga::snapshot(h.card.state());
-    h.encoder = {};
-    h.stream = header();
-    h.frames = 0;
-    h.gif.emplace();
+    h.stream = vga::StreamSink();
+    h.recording = vga::Recording({&h.stream}, vga::snapshot(h.card.state()));
     h.runs.clear();
 }
 
@@ -180,40 +167,50 @@ EMSCRIPTEN_KEEPALIVE void vga_run_word(const char* word) { host().runs.back().em
 // How many frames a recording of the runs so far holds (ending()).
 EMSCRIPTEN_KEEPALIVE unsigned vga_recording_frames() {
     const Host& h = host();
-    return static_cast<unsigned>(h.frames + (ending(h) ? 1 : 0));
+    return static_cast<unsigned>(h.stream.frames() + (ending(h) ? 1 : 0));
+}
+
+// Why the runs cannot be saved: the recording grew past what one page
+// holds (as `vga run --record x.html` stops), or the last page made
+// (vga_recording_page) was too large; "" when they can.
+EMSCRIPTEN_KEEPALIVE const char* vga_recording_error() {
+    const Host& h = host();
+    return (h.stream.problem().empty() ? h.page_problem : h.stream.problem()).c_str();
 }
 
 // The change stream of the runs so far, ending as a recording does
-// (ending()), uncompressed: *size bytes, *frames frames.
+// (ending()), uncompressed: *size bytes, *frames frames; valid until the
+// next frame or save.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, unsigned* frames) {
     Host& h = host();
-    h.finished = h.stream;
-    std::uint64_t count = h.frames;
-    if (const std::optional<vga::Frame> last = ending(h)) {
-        vga::web::ChangeEncoder encoder = h.encoder;
-        encoder.add(*last, h.finished);
-        ++count;
-    }
-    *size = static_cast<unsigned>(h.finished.size());
-    *frames = static_cast<unsigned>(count);
-    return h.finished.data();
+    const std::optional<vga::Frame> last = ending(h);
+    const std::span<const std::uint8_t> stream = h.stream.with_ending(last);
+    *size = static_cast<unsigned>(stream.size());
+    *frames = static_cast<unsigned>(h.stream.frames() + (last ? 1 : 0));
+    return stream.data();
 }
 
-// The runs as the GIF `vga run --record x.gif` writes, ending as a
-// recording does (ending()): *size bytes, none when there was no frame.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size) {
+// The runs as the GIF `vga run --record x.gif --scale SCALE` writes (0: at
+// 320x200), made from the stream, ending as a recording does (ending()):
+// *size bytes, none when there was no frame.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size, int scale) {
     Host& h = host();
-    h.finished = h.gif->file(ending(h));
-    *size = static_cast<unsigned>(h.finished.size());
-    return h.finished.data();
+    vga::GifMemorySink gif(vga::gif_size(std::clamp(scale, 0, vga::kMaxCaptureScale)));
+    vga::replay(h.stream.with_ending(ending(h)), gif);
+    h.gif = gif.bytes();
+    *size = static_cast<unsigned>(h.gif.size());
+    return h.gif.data();
 }
 
 // The self-contained page `vga run --record x.html` writes, around the
 // stream as the browser compressed it; the command is the runs as one
-// shell line.
+// shell line.  "" when a page cannot hold it (vga_recording_error()).
 EMSCRIPTEN_KEEPALIVE const char* vga_recording_page(const char* compressed, unsigned size,
                                                     unsigned frames, const char* recorded_at) {
     Host& h = host();
+    h.page.clear();
+    h.page_problem = vga::page_size_problem(frames, size, 0, vga::HtmlLimits{});
+    if (!h.page_problem.empty()) return "";
     std::string line;
     for (const auto& run : h.runs) line += (line.empty() ? "" : "; ") + vga::web::shell_words(run);
     vga::web::PageInfo info;

@@ -6,6 +6,7 @@
 #include "lib/png/png_file.h"
 #include "lib/png/rgb_png_file.h"
 #include "lib/render/display_layout.h"
+#include "lib/render/indexed_screen.h"
 #include "lib/render/sharp_scaler.h"
 
 namespace vga {

@@ -446,7 +446,7 @@ class LiveTest(unittest.TestCase):
         frames = len(unpaused.splitlines())
         self.assertEqual(b.text("length"), "%d frames (%.2f s at 70.086 frames a second)" % (frames, frames / 70.086))
         # By script, and nothing to pause when nothing runs.
-        b.driver.execute_script("window.held = vgaLive.run(['EmberOut', 'sunset.img', '30000'], {clock: 'virtual'})")
+        b.driver.execute_script("window.held = vgaLive.run(['EmberOut', 'sunset.img', '30000'], {clock: 'paced'})")
         self.wait_for("(await vgaLive.digests()).split('\\n').length > 10")
         b.call("vgaLive.pause()")
         time.sleep(0.1)
@@ -468,7 +468,7 @@ class LiveTest(unittest.TestCase):
         b.driver.execute_script(
             "document.getElementById('screen').addEventListener('keydown', (e) => { window.screenKey = e.key; });"
             "document.querySelector('input[data-args=EmberOut]').value = 'sunset.img 30000';")
-        Select(self.element("#clock")).select_by_value("virtual")
+        Select(self.element("#clock")).select_by_value("paced")
         for focus, stops in [("screen", False), ("Stop", True), ("the page", True), ("a command line", True)]:
             with self.subTest(focus=focus):
                 before = len(b.text("console"))
@@ -487,9 +487,10 @@ class LiveTest(unittest.TestCase):
                 else:
                     time.sleep(0.3)
                     said = b.text("console")[before:]
-                    self.assertNotIn("exit status", said, "Esc with the screen focused stopped the run")
+                    # The program may end on its own when it reads Esc; the page does not stop it.
+                    self.assertNotIn("exit status 130", said, "Esc with the screen focused stopped the run")
                     self.assertEqual(b.call("window.screenKey"), "Escape", "the screen did not have the key")
-                    self.element("#stop").click()
+                    b.call("vgaLive.stop()")
                 self.wait_for("!document.getElementById('reset').disabled")
 
     def test_fullscreen_and_the_crt_box_at_every_size(self):

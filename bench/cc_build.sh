@@ -32,6 +32,6 @@ printf '%-40s %s\n' "vga cc (Linux)" "$(median_ms "$vga" cc effect.c)"
 if [ -d "$build/lib/vga13/dos" ]; then
   printf '%-40s %s\n' "vga cc --dos" "$(median_ms "$vga" cc --dos effect.c)"
 fi
-if [ -e "$build/share/vga13/web/page.json" ] && command -v emcc > /dev/null; then
+if [ -e "$build/share/vga13/web/page.args" ] && command -v emcc > /dev/null; then
   printf '%-40s %s\n' "vga cc --web (the module and the page)" "$(median_ms "$vga" cc --web effect.c)"
 fi

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -219,9 +220,14 @@ int web_build(const Options& opt, const std::string& name, const fs::path& targe
                 node_path && *node_path ? std::vector<std::string>{}
                                         : std::vector<std::string>{"NODE_PATH=/usr/share/nodejs"});
     if (status != 0) return status;
-    return compile({python, (kit / "make_page.py").string(), "page", kit.string(), target.string(),
-                    module.string()},
-                   signals);
+    // The page as the kit's builder made it, with one more module.
+    std::vector<std::string> page = {python, (kit / "make_page.py").string(), target.string()};
+    std::ifstream args(kit / "page.args");
+    for (std::string line; std::getline(args, line);)
+        page.push_back(line.starts_with("--") ? line : (kit / line).string());
+    if (page.size() < 4) throw Refusal{(kit / "page.args").string() + ": cannot be read", 1};
+    page.insert(page.end(), {"--module", module.string()});
+    return compile(page, signals);
 }
 
 int build(const Options& opt) {

@@ -88,7 +88,7 @@ void compress(const std::uint8_t* pixels, std::size_t count, std::vector<std::ui
 }  // namespace
 
 void GifAnimation::append(const IndexedImage& picture, unsigned slots,
-                          std::vector<std::uint8_t>& out) {
+                          std::vector<std::uint8_t>& out) const {
     // Graphic control: kept in place, the delay, no transparency (its
     // unused index written as 255, as giflib writes it).
     out.insert(out.end(), {0x21, 0xF9, 4, 0x04});
@@ -98,11 +98,16 @@ void GifAnimation::append(const IndexedImage& picture, unsigned slots,
     out.push_back(0x2C);
     put16(out, 0);
     put16(out, 0);
-    put16(out, kWidth);
-    put16(out, kHeight);
+    const GifSize size = gif_size(scale_);
+    put16(out, static_cast<unsigned>(size.width));
+    put16(out, static_cast<unsigned>(size.height));
     out.push_back(0x87);
     out.insert(out.end(), picture.rgb.begin(), picture.rgb.end());
-    compress(picture.index.data(), picture.index.size(), out);
+    if (scale_ == 0) return compress(picture.index.data(), picture.index.size(), out);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y)
+        gif_row(picture, scale_, y, pixels.data() + static_cast<std::size_t>(y) * size.width);
+    compress(pixels.data(), pixels.size(), out);
 }
 
 void GifAnimation::add(const Frame& frame) { timeline_.add(frame); }
@@ -112,14 +117,15 @@ std::vector<std::uint8_t> GifAnimation::file(const std::optional<Frame>& last) c
     // animation itself runs on.
     std::vector<std::uint8_t> tail;
     GifTimeline end = timeline_;
-    end.set_emit([&tail](IndexedImage image, unsigned slots) { append(image, slots, tail); });
+    end.set_emit([this, &tail](IndexedImage image, unsigned slots) { append(image, slots, tail); });
     if (last) end.add(*last);
     end.finish();
     if (images_.empty() && tail.empty()) return {};
 
     std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-    put16(out, kWidth);
-    put16(out, kHeight);
+    const GifSize size = gif_size(scale_);
+    put16(out, static_cast<unsigned>(size.width));
+    put16(out, static_cast<unsigned>(size.height));
     // No global table, 8 bits of colour (its size field set all the same, as
     // giflib sets it, so that the file is byte for byte the Linux one).
     out.insert(out.end(), {0x77, 0, 0});

@@ -1,5 +1,5 @@
 // The page's GIF recording, byte for byte what `vga run --record x.gif`
-// writes: 320x200, the recorder's timeline (gif_timeline.h), each image with
+// writes, 320x200 or with --scale at 4:3: the recorder's timeline (gif_timeline.h), each image with
 // its own colour table, with an LZW coder of its own since giflib is not
 // built for the web.
 #pragma once
@@ -15,20 +15,22 @@ namespace vga::web {
 
 class GifAnimation {
   public:
+    // `scale` as for gif_size().
+    explicit GifAnimation(int scale = 0) : scale_(scale) {}
     void add(const Frame& frame);
     // The file as it stands with `last` (the display now) shown at the end
     // when it differs from the last frame added; empty when no frame came.
     std::vector<std::uint8_t> file(const std::optional<Frame>& last) const;
 
-    GifAnimation() = default;
     GifAnimation(const GifAnimation&) = delete;
     GifAnimation& operator=(const GifAnimation&) = delete;
 
   private:
+    int scale_;
     std::vector<std::uint8_t> images_;  // each with its delay, as the file holds them
     GifTimeline timeline_{
         [this](IndexedImage image, unsigned slots) { append(image, slots, images_); }};
-    static void append(const IndexedImage& image, unsigned slots, std::vector<std::uint8_t>& out);
+    void append(const IndexedImage& image, unsigned slots, std::vector<std::uint8_t>& out) const;
 };
 
 }  // namespace vga::web

@@ -28,6 +28,7 @@
   // the same sharp 4:3 scaling, the same CRT lines.
   let core = null, screen = null;
   const display = new vgaScreen.Display();
+  const recorded = [];  // each run's words since the page opened or was reset
 
   function draw() {
     const host = core.host, heap = host.HEAPU8;
@@ -69,6 +70,7 @@
     // The display stays as the program left it, as a card's does.
     run: (argv, options) => ready.then(async () => {
       if (core.running) throw new Error("a program is running");  // and it has the screen
+      recorded.push([...argv]);
       try {
         return await core.run(argv, options);
       } finally {
@@ -78,11 +80,16 @@
     }),
     reset: () => ready.then(() => {
       core.reset();
+      recorded.length = 0;
       core.host._vga_show_display();
       draw();
     }),
     digests: () => ready.then(() => core.digests()),
     pixels: () => ready.then(() => screen.rgb()),
+    // The bytes the Save control of that kind writes: "html", "gif",
+    // "png" (the screen now), "apng" or "webm", at the size chosen there
+    // unless {scale} (320*scale x 240*scale) is given.
+    save: (kind, options = {}) => ready.then(() => saveBytes(kind, options)),
   };
   window.vgaLive = api;
 
@@ -251,25 +258,58 @@
   // The runs so far as the self-contained page `vga run --record x.html`
   // writes: the host's change stream, compressed by the browser.
   async function recordingPage() {
-    const host = core.host;
-    const sizes = host._malloc(8);
-    const stream = host._vga_recording_stream(sizes, sizes + 4);
-    const [size, frames] = [host.HEAPU32[sizes >> 2], host.HEAPU32[(sizes >> 2) + 1]];
-    host._free(sizes);
-    if (frames === 0) throw new Error("nothing to save yet: run a program first");
-    const raw = host.HEAPU8.slice(stream, stream + size);
+    const {raw, frames} = recordingStream();
     const packed = new Uint8Array(await new Response(
       new Blob([raw]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
+    const host = core.host;
     const at = host._malloc(packed.length);
     try {
       host.HEAPU8.set(packed, at);
       const now = new Date().toISOString();
       const page = host.ccall("vga_recording_page", "number", ["number", "number", "number", "string"],
                               [at, packed.length, frames, `${now.slice(0, 10)} ${now.slice(11, 16)} UTC`]);
-      return {text: host.UTF8ToString(page), frames};
+      return new TextEncoder().encode(host.UTF8ToString(page));
     } finally {
       host._free(at);
     }
+  }
+
+  // The host's change stream of the runs so far, uncompressed, ending as a
+  // recording does.
+  function recordingStream() {
+    const host = core.host;
+    const sizes = host._malloc(8);
+    const stream = host._vga_recording_stream(sizes, sizes + 4);
+    const [size, frames] = [host.HEAPU32[sizes >> 2], host.HEAPU32[(sizes >> 2) + 1]];
+    host._free(sizes);
+    if (frames === 0) throw new Error("nothing to save yet: run a program first");
+    return {raw: host.HEAPU8.slice(stream, stream + size), frames};
+  }
+
+  const kSaves = {
+    html: {type: "text/html", make: () => recordingPage()},
+    gif: {type: "image/gif", make: (scale) => VgaSaves.gif(core.host, recordingStream().raw, scale)},
+    png: {type: "image/png", make: (scale) => VgaSaves.png(core.host, display, scale)},
+    apng: {type: "image/apng", make: (scale) => VgaSaves.apng(core.host, recordingStream().raw, scale)},
+    webm: {type: "video/webm", make: (scale) => VgaSaves.webm(core.host, recordingStream().raw, scale)},
+  };
+
+  async function saveBytes(kind, {scale = Number($("save-size").value)} = {}) {
+    const save = kSaves[kind];
+    if (!save) throw new Error(`no such save: ${JSON.stringify(kind)} (${Object.keys(kSaves).join(", ")})`);
+    if (core.running) throw new Error("a program is running");
+    return save.make(scale);
+  }
+
+  // A save's name: the picture the runs showed and the programs that ran,
+  // "sunset-getpic-EmberOut.gif"; "vga13-text" before any run.
+  function saveName(kind) {
+    const pictures = recorded.flatMap((argv) => argv.slice(1)).filter((w) => core.files.has(w));
+    const programs = [...new Set(recorded.map((argv) => argv[0]))];
+    const stem = pictures.length ? [pictures[0].replace(/\.img$/i, "")] : [];
+    const words = [...stem, ...programs];
+    const name = (words.length ? words.join("-") : "vga13-text").replace(/[^A-Za-z0-9_.-]/g, "_");
+    return `${name}.${kind}`;
   }
 
   function download(name, type, data) {
@@ -282,22 +322,15 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 60000);
   }
 
-  $("save-html").addEventListener("click", () => exclusive(async () => {
-    const page = await recordingPage();
-    download("vga13-recording.html", "text/html", page.text);
-    say(`saved vga13-recording.html: ${page.frames} frames\n`, "note");
-  }));
-
-  $("save-gif").addEventListener("click", () => exclusive(async () => {
-    const host = core.host;
-    const size = host._malloc(4);
-    const gif = host._vga_recording_gif(size);
-    const bytes = host.HEAPU8.slice(gif, gif + host.HEAPU32[size >> 2]);
-    host._free(size);
-    if (bytes.length === 0) throw new Error("nothing to save yet: run a program first");
-    download("vga13-recording.gif", "image/gif", bytes);
-    say(`saved vga13-recording.gif: ${bytes.length} bytes\n`, "note");
-  }));
+  for (const kind of Object.keys(kSaves)) {
+    $(`save-${kind}`).addEventListener("click", () => exclusive(async () => {
+      const name = saveName(kind);
+      say(`making ${name}…\n`, "note");
+      const bytes = await saveBytes(kind);
+      download(name, kSaves[kind].type, bytes);
+      say(`saved ${name}: ${bytes.length} bytes\n`, "note");
+    }));
+  }
 
   connect();
   ready.catch((e) => say(`the page could not start: ${e.message || e}\n`, "failed"));

@@ -1,17 +1,20 @@
 // The page's side of the card, one module for the page's whole life: it keeps
 // the card between programs, takes each frame a program publishes, keeps
-// the digest lines, HTML and GIF a recording of the runs would hold, keeps
-// what the screen shows for the page to draw, and converts images.
+// the digest lines and change stream a recording of the runs would hold,
+// keeps what the screen shows for the page to draw, makes the 4:3 pictures
+// and GIF of the saves, and converts images.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "adapter/adapter_file.h"
 #include "adapter/frame.h"
 #include "adapter/frame_stream.h"
+#include "adapter/retrace_rate.h"
 #include "adapter/shared_state.h"
 #include "frontends/live/gif_animation.h"
 #include "frontends/web/change_stream.h"
@@ -24,6 +27,7 @@
 #include "lib/convert/picture_file.h"
 #include "lib/convert/quantize.h"
 #include "lib/digest/frame_digest.h"
+#include "lib/render/aspect_picture.h"
 #include "lib/render/text_font.h"
 #include "platform/web/memory_adapter.h"
 
@@ -46,8 +50,12 @@ struct Host {
     std::vector<std::uint8_t> stream = header();
     std::uint64_t frames = 0;
     std::vector<std::vector<std::string>> runs;
-    std::optional<vga::web::GifAnimation> gif{std::in_place};
     std::vector<std::uint8_t> finished;  // the stream or GIF as saved, with its last frame
+    // The frame the page replays the recording (or the screen) into for the
+    // saves, what it shows at 4:3, and the GIF made of the replayed frames.
+    vga::Frame work;
+    vga::ScreenPicture picture;
+    std::optional<vga::web::GifAnimation> gif;
     std::string page;
     vgaimg::RgbaImage image;  // what the browser decoded, for the converter
     std::vector<std::uint8_t> converted;
@@ -85,7 +93,6 @@ EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     h.digests += vga::frame_digest_line(h.incoming) + '\n';
     h.shown = h.incoming;
     h.encoder.add(h.incoming, h.stream);
-    h.gif->add(h.incoming);
     ++h.frames;
     h.drawn = h.incoming;
 }
@@ -143,7 +150,6 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
     h.encoder = {};
     h.stream = header();
     h.frames = 0;
-    h.gif.emplace();
     h.runs.clear();
 }
 
@@ -167,11 +173,52 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, un
     return h.finished.data();
 }
 
-// The runs as the GIF `vga run --record x.gif` writes, ending as a
-// recording does (ending()): *size bytes, none when there was no frame.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size) {
+// The retrace rate, which the saves' timing follows.
+EMSCRIPTEN_KEEPALIVE unsigned vga_retrace_millihertz() {
+    return static_cast<unsigned>(vga::kRetraceMilliHertz);
+}
+
+// The frame the saves are made of, which the page fills in: with the mode
+// and pel mask given here, the DAC (768 bytes), graphics memory (64,000)
+// and text cells (2,000) where these point.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vga_work_dac() { return host().work.dac.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vga_work_pixels() { return host().work.pixels.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint16_t* vga_work_text() { return host().work.text.data(); }
+EMSCRIPTEN_KEEPALIVE void vga_work_mode(int mode, int pel_mask) {
     Host& h = host();
-    h.finished = h.gif->file(ending(h));
+    h.work.mode = static_cast<std::uint8_t>(mode);
+    h.work.pel_mask = static_cast<std::uint8_t>(pel_mask);
+}
+
+// The frame in vga_work_*() at 4:3, 320*scale x 240*scale XRGB dots
+// (0x00RRGGBB) as a PNG folder's frames at that scale have them; null for a
+// scale out of range.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* vga_work_picture(int scale) {
+    Host& h = host();
+    try {
+        h.picture = vga::aspect_picture(h.work, scale);
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+    return h.picture.xrgb.data();
+}
+
+// The GIF `vga run --record x.gif --scale N` writes, made of the frames
+// the page replays: begun at a scale (0 when out of range), each frame in
+// vga_work_*() added, then the file, *size bytes (none when no frame came).
+EMSCRIPTEN_KEEPALIVE int vga_gif_begin(int scale) {
+    if (scale < 1 || scale > vga::kMaxCaptureScale) return 0;
+    host().gif.emplace(scale);
+    return 1;
+}
+EMSCRIPTEN_KEEPALIVE void vga_gif_add() {
+    Host& h = host();
+    h.gif->add(h.work);
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_gif_file(unsigned* size) {
+    Host& h = host();
+    h.finished = h.gif->file(std::nullopt);
+    h.gif.reset();
     *size = static_cast<unsigned>(h.finished.size());
     return h.finished.data();
 }

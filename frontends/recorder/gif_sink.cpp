@@ -30,9 +30,7 @@ int append_bytes(GifFileType* gif, const unsigned char* bytes, int size) {
 // across and its rows repeated down to the 4:3 shape.
 GifImage image_bytes(const IndexedImage& image, unsigned slots, int scale,
                      const std::filesystem::path& target, const GifImage* same) {
-    const int width = scale ? 320 * scale : kWidth;
-    const int height = scale ? 240 * scale : kHeight;
-    const int across = scale ? scale : 1;
+    const auto [width, height] = gif_size(scale);
     std::vector<unsigned char> bytes;
     int error = 0;
     GifFileType* gif = EGifOpen(&bytes, append_bytes, &error);
@@ -57,9 +55,7 @@ GifImage image_bytes(const IndexedImage& image, unsigned slots, int scale,
     // giflib wants writable rows although it only reads them.
     std::vector<GifPixelType> row(static_cast<std::size_t>(width));
     for (int y = 0; ok && !same && y < height; ++y) {
-        // The source row whose band holds this row's centre.
-        const auto* in = image.index.data() + (2 * y + 1) * kHeight / (2 * height) * kWidth;
-        for (int x = 0; x < width; ++x) row[x] = in[x / across];
+        gif_row(image, scale, y, row.data());
         ok = EGifPutLine(gif, row.data(), width) != GIF_ERROR;
     }
     const int failure = ok ? 0 : gif->Error;
@@ -87,8 +83,8 @@ GifImage image_bytes(const IndexedImage& image, unsigned slots, int scale,
 GifSink::GifSink(const std::filesystem::path& target, int scale)
     : target_(target),
       scale_(scale),
-      width_(scale ? 320 * scale : kWidth),
-      height_(scale ? 240 * scale : kHeight),
+      width_(gif_size(scale).width),
+      height_(gif_size(scale).height),
       out_(target) {
     // giflib writes through us into the output file, so that a failed write
     // keeps its errno for the message.

@@ -15,6 +15,17 @@ bool same_picture(const IndexedImage& a, const IndexedImage& b) {
 
 }  // namespace
 
+GifSize gif_size(int scale) {
+    return scale ? GifSize{320 * scale, 240 * scale} : GifSize{kWidth, kHeight};
+}
+
+void gif_row(const IndexedImage& image, int scale, int y, std::uint8_t* row) {
+    const GifSize size = gif_size(scale);
+    const int across = scale ? scale : 1;
+    const auto* in = image.index.data() + (2 * y + 1) * kHeight / (2 * size.height) * kWidth;
+    for (int x = 0; x < size.width; ++x) row[x] = in[x / across];
+}
+
 std::uint64_t gif_slot(std::uint64_t index) {
     return index * kSlotsPerSecond * 1000 / kRetraceMilliHertz;
 }

@@ -17,6 +17,18 @@ namespace vga {
 
 inline constexpr int kGifCentisecondsPerSlot = 2;
 
+// The images' size: 320x200 for scale 0, else 320*scale x 240*scale, the
+// 4:3 shape, so that every viewer shows it right.
+struct GifSize {
+    int width, height;
+};
+GifSize gif_size(int scale);
+
+// Row `y` of an image at `scale`: each pixel `scale` dots across, from the
+// source row whose band holds this row's centre (rows repeated 1.2*scale
+// times on average), so every image keeps its own 256 colours.
+void gif_row(const IndexedImage& image, int scale, int y, std::uint8_t* row);
+
 // The 2 cs slot in which retrace `index` (0 for the first) of a recording
 // begins; a frame is kept when its slot differs from its predecessor's.
 std::uint64_t gif_slot(std::uint64_t index);

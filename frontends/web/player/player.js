@@ -495,9 +495,9 @@
   }
 
   // A page without a recording (the live page) draws its own frames with
-  // this screen.
+  // this screen, and reads the recordings it makes to save them otherwise.
   if (!$("stream")) {
-    window.vgaScreen = { Screen, Display };
+    window.vgaScreen = { Screen, Display, Recording };
     return;
   }
 

@@ -103,7 +103,6 @@ void GifAnimation::append(const IndexedImage& picture, unsigned slots,
     put16(out, static_cast<unsigned>(size.height));
     out.push_back(0x87);
     out.insert(out.end(), picture.rgb.begin(), picture.rgb.end());
-    if (scale_ == 0) return compress(picture.index.data(), picture.index.size(), out);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size.width) * size.height);
     for (int y = 0; y < size.height; ++y)
         gif_row(picture, scale_, y, pixels.data() + static_cast<std::size_t>(y) * size.width);

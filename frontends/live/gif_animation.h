@@ -1,7 +1,7 @@
 // The page's GIF recording, byte for byte what `vga run --record x.gif`
-// writes, 320x200 or with --scale at 4:3: the recorder's timeline (gif_timeline.h), each image with
-// its own colour table, with an LZW coder of its own since giflib is not
-// built for the web.
+// writes at the same scale (gif_size()): the recorder's timeline
+// (gif_timeline.h), each image with its own colour table, with an LZW coder
+// of its own since giflib is not built for the web.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace vga::web {
 class GifAnimation {
   public:
     // `scale` as for gif_size().
-    explicit GifAnimation(int scale = 0) : scale_(scale) {}
+    explicit GifAnimation(int scale) : scale_(scale) {}
     void add(const Frame& frame);
     // The file as it stands with `last` (the display now) shown at the end
     // when it differs from the last frame added; empty when no frame came.

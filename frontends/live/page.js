@@ -294,11 +294,15 @@
     webm: {type: "video/webm", make: (scale) => VgaSaves.webm(core.host, recordingStream().raw, scale)},
   };
 
-  async function saveBytes(kind, {scale = Number($("save-size").value)} = {}) {
+  // One save at a time: they share the host's work frame and GIF.
+  let saving = Promise.resolve();
+  function saveBytes(kind, {scale = Number($("save-size").value)} = {}) {
     const save = kSaves[kind];
     if (!save) throw new Error(`no such save: ${JSON.stringify(kind)} (${Object.keys(kSaves).join(", ")})`);
     if (core.running) throw new Error("a program is running");
-    return save.make(scale);
+    const made = saving.then(() => save.make(scale));
+    saving = made.catch(() => {});
+    return made;
   }
 
   // A save's name: the picture the runs showed and the programs that ran,

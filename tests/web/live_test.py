@@ -367,6 +367,18 @@ class LiveTest(unittest.TestCase):
                 (linux,) = rgb_frames(target, 320 * scale, 240 * scale)
                 self.assertTrue(page == linux, "the pictures differ")
 
+    def test_saves_asked_for_at_once_come_out_as_one_at_a_time(self):
+        b = self.browser
+        self.page_run([["getpic", "sunset.img", "4", "2", "4", "0"], ["EmberOut", "sunset.img", "6"]])
+        digest = ("(async (saves) => { const d = async (b) => Array.from(new Uint8Array("
+                  "await crypto.subtle.digest('SHA-256', b))).join(','); const out = [];"
+                  " for (const s of await saves) out.push(await d(s)); return out; })")
+        kinds = "[['gif', {scale: 1}], ['apng', {scale: 1}], ['gif', {scale: 2}]]"
+        apart = b.call(f"{digest}((async () => {{ const r = []; for (const [k, o] of {kinds})"
+                       " r.push(await vgaLive.save(k, o)); return r; })())")
+        together = b.call(f"{digest}(Promise.all({kinds}.map(([k, o]) => vgaLive.save(k, o))))")
+        self.assertEqual(together, apart)
+
     def test_saves_that_cannot_be_made_say_why(self):
         b = self.browser
         b.call("vgaLive.reset()")

@@ -257,8 +257,7 @@
 
   // The runs so far as the self-contained page `vga run --record x.html`
   // writes: the host's change stream, compressed by the browser.
-  async function recordingPage() {
-    const {raw, frames} = recordingStream();
+  async function recordingPage({raw, frames}) {
     const packed = new Uint8Array(await new Response(
       new Blob([raw]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
     const host = core.host;
@@ -286,21 +285,31 @@
     return {raw: host.HEAPU8.slice(stream, stream + size), frames};
   }
 
+  // Each save takes what it is made of when asked (the recording or the
+  // screen as they stand), and gives a function that makes it.
+  const ofRecording = (make) => {
+    const stream = recordingStream();
+    return () => make(stream);
+  };
   const kSaves = {
-    html: {type: "text/html", make: () => recordingPage()},
-    gif: {type: "image/gif", make: (scale) => VgaSaves.gif(core.host, recordingStream().raw, scale)},
-    png: {type: "image/png", make: (scale) => VgaSaves.png(core.host, display, scale)},
-    apng: {type: "image/apng", make: (scale) => VgaSaves.apng(core.host, recordingStream().raw, scale)},
-    webm: {type: "video/webm", make: (scale) => VgaSaves.webm(core.host, recordingStream().raw, scale)},
+    html: {type: "text/html", take: () => ofRecording(recordingPage)},
+    gif: {type: "image/gif", take: (scale) => ofRecording(({raw}) => VgaSaves.gif(core.host, raw, scale))},
+    png: {type: "image/png", take: (scale) => {
+      const shown = display.copy();
+      return () => VgaSaves.png(core.host, shown, scale);
+    }},
+    apng: {type: "image/apng", take: (scale) => ofRecording(({raw}) => VgaSaves.apng(core.host, raw, scale))},
+    webm: {type: "video/webm", take: (scale) => ofRecording(({raw}) => VgaSaves.webm(core.host, raw, scale))},
   };
 
-  // One save at a time: they share the host's work frame and GIF.
+  // One save made at a time: they share the host's work frame and GIF.
   let saving = Promise.resolve();
   function saveBytes(kind, {scale = Number($("save-size").value)} = {}) {
     const save = kSaves[kind];
     if (!save) throw new Error(`no such save: ${JSON.stringify(kind)} (${Object.keys(kSaves).join(", ")})`);
     if (core.running) throw new Error("a program is running");
-    const made = saving.then(() => save.make(scale));
+    const make = save.take(scale);
+    const made = saving.then(make);
     saving = made.catch(() => {});
     return made;
   }

@@ -190,29 +190,40 @@ const VgaSaves = (() => {
     return writer.bytes();
   }
 
-  // The WebM: VP8 from the browser's encoder at the retrace rate, each
-  // frame's time its retrace's, muxed by the bundled library.
+  // The WebM: VP9 from the browser's encoder (VP8 where it has no VP9,
+  // which keeps pixel art less well) at the retrace rate, each frame's time
+  // its retrace's, muxed by the bundled library.
   async function webm(host, stream, scale) {
     if (typeof VideoEncoder === "undefined" || typeof VideoFrame === "undefined")
       throw new Error("this browser cannot make a WebM: it has no WebCodecs video encoder " +
                       "(VideoEncoder); current Chrome and Edge have one. The APNG keeps every frame too.");
     const milliHertz = host._vga_retrace_millihertz();
     const width = 320 * scale, height = 240 * scale;
-    const config = {codec: "vp8", width, height, bitrate: 1e6 * 8 * scale * scale / 4,
-                    framerate: milliHertz / 1000, latencyMode: "quality"};
-    if (!(await VideoEncoder.isConfigSupported(config)).supported)
-      throw new Error(`this browser's video encoder cannot make VP8 at ${width}x${height}`);
+    let config = null, codec = null;
+    for (const [name, string] of [["vp9", "vp09.00.50.08"], ["vp8", "vp8"]]) {
+      const wanted = {codec: string, width, height, bitrate: 2e6 * scale * scale,
+                      framerate: milliHertz / 1000, latencyMode: "quality"};
+      if ((await VideoEncoder.isConfigSupported(wanted)).supported) {
+        [config, codec] = [wanted, name];
+        break;
+      }
+    }
+    if (!config) throw new Error(`this browser's video encoder makes neither VP9 nor VP8 at ${width}x${height}`);
     const output = new vgaMedia.Output({format: new vgaMedia.WebMOutputFormat(), target: new vgaMedia.BufferTarget()});
-    const source = new vgaMedia.EncodedVideoPacketSource("vp8");
+    const source = new vgaMedia.EncodedVideoPacketSource(codec);
     output.addVideoTrack(source, {frameRate: milliHertz / 1000});
     await output.start();
-    let muxed = Promise.resolve(), failure = null;
+    let muxed = Promise.resolve(), failure = null, wake = () => {};
     const encoder = new VideoEncoder({
       output: (chunk, meta) => {
         muxed = muxed.then(() => source.add(vgaMedia.EncodedPacket.fromEncodedChunk(chunk), meta));
       },
-      error: (e) => { failure = e; },
+      error: (e) => {
+        failure = e;
+        wake();
+      },
     });
+    encoder.addEventListener("dequeue", () => wake());
     encoder.configure(config);
     const kKeyEvery = 2 * 70;  // about two seconds
     try {
@@ -226,9 +237,9 @@ const VgaSaves = (() => {
         });
         encoder.encode(frame, {keyFrame: index % kKeyEvery === 0});
         frame.close();
-        // Holds the replay back while the encoder is behind.
-        while (encoder.encodeQueueSize > 4 && !failure)
-          await new Promise((resolve) => encoder.addEventListener("dequeue", resolve, {once: true}));
+        // Holds the replay back while the encoder is behind (until it
+        // takes a frame, or fails).
+        while (encoder.encodeQueueSize > 4 && !failure) await new Promise((resolve) => { wake = resolve; });
       });
       await encoder.flush();
     } finally {

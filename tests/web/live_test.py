@@ -328,8 +328,10 @@ class LiveTest(unittest.TestCase):
         # A fade's palette changes every retrace: the recording has them all.
         self.assertGreater(len(set(page)), 20)
 
-    def test_the_saved_webm_is_vp8_with_every_retrace_at_its_time(self):
+    def test_the_saved_webm_has_every_retrace_at_its_time_and_looks_like_the_show(self):
         commands = [["getpic", "sunset.img", "8", "4", "8", "0"], ["EmberOut", "sunset.img", "30"]]
+        folder = os.path.join(tempfile.mkdtemp(dir=self.dir), "frames") + "/"
+        linux_run(self.dir, commands, folder, "--scale", "2")
         self.page_run(commands)
         frames = len(self.browser.call("vgaLive.digests()").splitlines())
         for scale, path in [(2, self.saved("save-webm")), (1, None)]:
@@ -342,10 +344,17 @@ class LiveTest(unittest.TestCase):
                     self.assertEqual(os.path.basename(path), "sunset-getpic-EmberOut.webm")
                 stream, duration = probe(path)
                 self.assertEqual((stream["codec_name"], stream["width"], stream["height"]),
-                                 ("vp8", 320 * scale, 240 * scale))
+                                 ("vp9", 320 * scale, 240 * scale))
                 self.assertEqual(int(stream["nb_read_frames"]), frames)
                 # WebM keeps milliseconds.
                 self.assertAlmostEqual(duration, frames / 70.086, delta=0.002)
+        # Lossy, and its colours are shared by 2x2 dots, but each frame is
+        # the one the PNG folder has at that place (4:2:0 alone gives 38-46 dB).
+        video = rgb_frames(self.saved("save-webm"), 640, 480)
+        linux = rgb_frames(folder + "%06d.png", 640, 480)
+        self.assertEqual(len(video), len(linux))
+        worst = min(psnr(a[::61], b[::61]) for a, b in zip(video, linux))
+        self.assertGreater(worst, 34, f"{worst:.1f} dB")
 
     def test_the_saved_png_is_the_screen_now_as_the_linux_build_captures_it(self):
         commands = [["getpic", "yellow-flower.img", "3", "2", "0", "0"]]

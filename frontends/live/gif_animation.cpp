@@ -111,15 +111,9 @@ void GifAnimation::append(const IndexedImage& picture, unsigned slots,
 
 void GifAnimation::add(const Frame& frame) { timeline_.add(frame); }
 
-std::vector<std::uint8_t> GifAnimation::file(const std::optional<Frame>& last) const {
-    // The images still held back go to the end of this file only; the
-    // animation itself runs on.
-    std::vector<std::uint8_t> tail;
-    GifTimeline end = timeline_;
-    end.set_emit([this, &tail](IndexedImage image, unsigned slots) { append(image, slots, tail); });
-    if (last) end.add(*last);
-    end.finish();
-    if (images_.empty() && tail.empty()) return {};
+std::vector<std::uint8_t> GifAnimation::finish() {
+    timeline_.finish();
+    if (images_.empty()) return {};
 
     std::vector<std::uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
     const GifSize size = gif_size(scale_);
@@ -132,7 +126,6 @@ std::vector<std::uint8_t> GifAnimation::file(const std::optional<Frame>& last) c
     static constexpr char kLoop[] = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
     out.insert(out.end(), kLoop, kLoop + sizeof kLoop - 1);
     out.insert(out.end(), images_.begin(), images_.end());
-    out.insert(out.end(), tail.begin(), tail.end());
     out.push_back(0x3B);
     return out;
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "adapter/frame.h"
@@ -18,9 +17,8 @@ class GifAnimation {
     // `scale` as for gif_size().
     explicit GifAnimation(int scale) : scale_(scale) {}
     void add(const Frame& frame);
-    // The file as it stands with `last` (the display now) shown at the end
-    // when it differs from the last frame added; empty when no frame came.
-    std::vector<std::uint8_t> file(const std::optional<Frame>& last) const;
+    // The whole file, the last frame shown; empty when no frame came.
+    std::vector<std::uint8_t> finish();
 
     GifAnimation(const GifAnimation&) = delete;
     GifAnimation& operator=(const GifAnimation&) = delete;

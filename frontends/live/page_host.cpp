@@ -217,7 +217,7 @@ EMSCRIPTEN_KEEPALIVE void vga_gif_add() {
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_gif_file(unsigned* size) {
     Host& h = host();
-    h.finished = h.gif->file(std::nullopt);
+    h.finished = h.gif->finish();
     h.gif.reset();
     *size = static_cast<unsigned>(h.finished.size());
     return h.finished.data();

@@ -42,8 +42,6 @@ class GifTimeline {
     void add(const Frame& frame);
     // The last frame, when it was dropped, then the image still held back.
     void finish();
-    // Where images go from now on (a copy that finishes elsewhere).
-    void set_emit(Emit emit) { emit_ = std::move(emit); }
 
   private:
     void keep(const Frame& frame);

@@ -47,7 +47,7 @@ _vga() {
   case $command in
     run) options+=" --adapter --clock --window --hold --record --format --scale --" ;;
     record) options+=" --adapter --frames --format --scale" ;;
-    monitor) options+=" --adapter --square --crt --fullscreen --size --stats --scale" ;;
+    monitor) options+=" --adapter --square --crt --fullscreen --size --stats --title --give-way --scale" ;;
     state) options+=" --adapter --palette" ;;
     shot) options+=" --adapter --scale" ;;
     reset) options+=" --adapter --clock --force" ;;

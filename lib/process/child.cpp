@@ -64,7 +64,10 @@ bool terminal_is_ours() { return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO)
 // async-signal-safe calls are made.
 struct Prepared {
     explicit Prepared(const ChildSetup& setup)
-        : args(setup.argv), env(setup.env), paths(candidates(args.at(0), env)), shell{"sh", ""} {
+        : args(setup.argv),
+          env(setup.env),
+          paths(candidates(setup.program.empty() ? args.at(0) : setup.program, env)),
+          shell{"sh", ""} {
         shell.insert(shell.end(), args.begin() + 1, args.end());
         argv_p = pointers(args);
         env_p = pointers(env);

@@ -57,6 +57,9 @@ struct Stream {
 
 struct ChildSetup {
     std::vector<std::string> argv;  // argv[0] is searched on PATH unless it has a '/'
+    // The file to run, searched as argv[0] would be; empty: argv[0].  Lets a
+    // program be told the name it is known by.
+    std::string program;
     std::vector<std::string> env;
     std::filesystem::path folder;  // its working folder; empty: ours
     Stream in, out, err;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "lib/targets/targets.h"
@@ -62,10 +65,10 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         {"vga --bogus run -- true", 2, "vga: unknown option '--bogus'", ""},
         {"vga help frobnicate", 2, "vga: unknown command 'frobnicate'", ""},
         {"vga help run record", 2, "vga help: one COMMAND at most", ""},
-        {"vga run --clock fast -- true", 2, "vga run: --clock: 'fast'", "Usage: vga run"},
-        {"vga run --adapter -- true", 2, "vga run: option '--adapter' needs a value", "",
+        {"vga run --clock fast -- true", 2, "vga run: --clock: 'fast'", "Try 'vga run --help'"},
+        {"vga run --adapter -- true", 2, "vga run: --adapter: 1 required PATH missing", "",
          [](const fs::path& d) { expect_absent(d / "--"); }},
-        {"vga run --record '' -- true", 2, "vga run: option '--record' needs a value", ""},
+        {"vga run --record '' -- true", 2, "vga run: --record: needs a value", ""},
         {"vga run --record run.bad -- true", 2, "vga run: cannot record to run.bad",
          "unknown ending '.bad'", [](const fs::path& d) { expect_absent(d / "run.bad"); }},
         {"vga run --record run.txt --scale 2 -- true", 2, "vga run: --scale applies to PNG", ""},
@@ -75,6 +78,16 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          ".gif"},
         {"vga run --record - --format mp4 -- true", 2,
          "vga run: --format: .mp4 cannot go to standard output", ".mkv"},
+        // Asked for a window where there is no display: said once, and why.
+        {"make-demo-picture p.img && env -u DISPLAY -u WAYLAND_DISPLAY vga run --window -- "
+         "getpic p.img 1 1 1 0",
+         0,
+         "vga run: --window: no display (DISPLAY and WAYLAND_DISPLAY are unset); running "
+         "without a window\n",
+         "",
+         [](const fs::path& d) {
+             EXPECT_EQ(read_file(d / ".stderr-kept").find("vga run:", 1), std::string::npos);
+         }},
         {"vga run --record x.gif --format txt -- true", 2,
          "vga run: --format applies to standard output", "",
          [](const fs::path& d) { expect_absent(d / "x.gif"); }},
@@ -95,10 +108,10 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         {"vga shot", 2, "vga shot: file is required", ""},
         {"vga state --bogus", 2, "vga state: ", "--bogus"},
         {"vga monitor --size 10by10", 2, "vga monitor: ", "WIDTHxHEIGHT"},
-        {"vga img", 2, "vga-img: IN is required", "Try 'vga-img --help'"},
-        {"vga img a.img b.img", 2, "vga-img: IN and OUT are both .img", ""},
+        {"vga img", 2, "vga img: IN is required", "Try 'vga img --help'"},
+        {"vga img a.img b.img", 2, "vga img: IN and OUT are both .img", ""},
         {"make-demo-picture p.img && vga img p.img out.jpg", 2,
-         "vga-img: out.jpg: cannot write .jpg files", "Try 'vga-img --help'",
+         "vga img: out.jpg: cannot write .jpg files", "Try 'vga img --help'",
          [](const fs::path& d) { expect_absent(d / "out.jpg"); }},
         {"vga-img --fill a.img b.png", 2, "vga-img: --fill applies only", ""},
         {"make-demo-picture --frobnicate", 2, "make-demo-picture: --frobnicate: unknown option", "",
@@ -150,7 +163,7 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          "p.img 1",
          3, "EmberOut: adapter ", "not a virtual adapter"},
         // Failure: status 1, named.
-        {"vga img missing.png out.img", 1, "vga-img: ", "missing.png",
+        {"vga img missing.png out.img", 1, "vga img: ", "missing.png",
          [](const fs::path& d) { expect_absent(d / "out.img"); }},
         // Help on standard output, status 0, no file written.
         {"make-demo-picture --help", 0, "", "",
@@ -181,10 +194,7 @@ TEST(Conventions, HelpAndVersionOnEveryCommand) {
             const Result r = run_in(dir.path(), bin("").string() + command + help);
             EXPECT_EQ(r.status, 0) << r.err;
             // Usage names the program, not the path it was started by.
-            EXPECT_NE(
-                r.out.find("Usage: " + std::string(command == "vga img" ? "vga-img" : command)),
-                std::string::npos)
-                << r.out;
+            EXPECT_NE(r.out.find("Usage: " + command), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find(bin("").string()), std::string::npos) << r.out;
         }
         // "vga help COMMAND" is "vga COMMAND --help".
@@ -248,6 +258,45 @@ TEST(Targets, EveryDoorNamesEveryTarget) {
     for (const char* ending :
          {"/", ".png", ".gif", ".html", ".mp4", ".webm", ".mkv", ".avi", ".txt"})
         EXPECT_NE(find_target_type(ending), nullptr) << ending;
+}
+
+// Both completions offer every option a subcommand's help lists.
+TEST(Conventions, CompletionsOfferEveryOption) {
+    const std::string bash = read_file(VGA_SOURCE_DIR "/completions/vga.bash");
+    const std::string zsh = read_file(VGA_SOURCE_DIR "/completions/_vga");
+    // zsh names the options most subcommands share once.
+    const std::map<std::string, std::string> shared = {{"--help", "$common"},
+                                                       {"--version", "$common"},
+                                                       {"--adapter", "$adapter"},
+                                                       {"--clock", "$clock"}};
+    const std::regex option_line(R"(^ +(?:-h,)?(--[a-z-]+))");
+    TempDir dir;
+    for (const std::string command : {"run", "record", "monitor", "state", "shot", "reset"}) {
+        SCOPED_TRACE(command);
+        const std::size_t bash_at = bash.find("    " + command + ") options+=\"");
+        ASSERT_NE(bash_at, std::string::npos);
+        const std::string bash_line = bash.substr(bash_at, bash.find('\n', bash_at) - bash_at);
+        const std::size_t zsh_at = zsh.find("    " + command + ")");
+        ASSERT_NE(zsh_at, std::string::npos);
+        const std::string zsh_part = zsh.substr(zsh_at, zsh.find(";;", zsh_at) - zsh_at);
+        std::istringstream help(run_in(dir.path(), "vga " + command + " --help").out);
+        int options = 0;
+        for (std::string line; std::getline(help, line);) {
+            std::smatch found;
+            if (!std::regex_search(line, found, option_line)) continue;
+            const std::string option = found[1];
+            ++options;
+            if (option != "--help" && option != "--version") {
+                EXPECT_NE(bash_line.find(" " + option), std::string::npos) << "bash: " << option;
+            }
+            const auto common = shared.find(option);
+            EXPECT_TRUE(
+                zsh_part.find("'" + option + "[") != std::string::npos ||
+                (common != shared.end() && zsh_part.find(common->second) != std::string::npos))
+                << "zsh: " << option;
+        }
+        EXPECT_GE(options, 3) << "the help lists its options";
+    }
 }
 
 // The completions offer the formats standard output takes, as the table has them.

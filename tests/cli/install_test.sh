@@ -44,6 +44,12 @@ for page in vga vga-img getpic getpic-blank EmberOut; do
 done
 MANPATH="$prefix/share/man" man -P cat getpic-blank 2> /dev/null | grep -q 'getpic-blank' ||
   fail "man getpic-blank does not show getpic's page"
+# The manual's examples run as written from the installed pages.
+example=$(MANPATH="$prefix/share/man" MANWIDTH=200 man -P cat getpic 2> /dev/null |
+  grep -m1 -E '^ +vga run -- getpic ' | sed -E 's/^ +//')
+[ -n "$example" ] || fail "getpic(1) has no vga run example"
+(cd "$prefix" && "${clean_env[@]}" PATH="$prefix/bin:/usr/bin:/bin" bash -c "$example") ||
+  fail "getpic(1)'s example fails: $example"
 
 for file in bash-completion/completions/vga bash-completion/completions/vga-img \
   zsh/site-functions/_vga zsh/site-functions/_vga-img doc/vga13/LICENSE \

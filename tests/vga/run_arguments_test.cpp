@@ -69,15 +69,17 @@ TEST(RunArguments, MisuseAndCommandsThatCannotRunGiveTheStatusesEnvGives) {
         int status;
         std::string says;
     } cases[] = {
-        {{"--bogus", "--", "touch", ran}, 2, "vga run: unknown option '--bogus'\n"},
-        {{"-x", "touch", ran}, 2, "vga run: unknown option '-x'\n"},
+        {{"--bogus", "--", "touch", ran},
+         2,
+         "vga run: The following argument was not expected: --bogus\n"},
+        {{"-x", "touch", ran}, 2, "vga run: The following argument was not expected: -x\n"},
         {{"--clock", "sundial", "--", "touch", ran}, 2, "'sundial' is not virtual, paced or live"},
         {{"--clock=sundial", "touch", ran}, 2, "sundial"},
-        {{"--record"}, 2, "option '--record' needs a value"},
+        {{"--record"}, 2, "--record: 1 required TARGET missing"},
         // An empty value (an unset variable, say) is not taken as no value.
-        {{"--record=", "touch", ran}, 2, "option '--record' needs a value"},
-        {{"--record", "", "touch", ran}, 2, "option '--record' needs a value"},
-        {{"--adapter", "", "touch", ran}, 2, "option '--adapter' needs a value"},
+        {{"--record=", "touch", ran}, 2, "--record: 1 required TARGET missing"},
+        {{"--record", "", "touch", ran}, 2, "--record: needs a value"},
+        {{"--adapter", "", "touch", ran}, 2, "--adapter: needs a value"},
         {{}, 2, "no COMMAND given"},
         {{"--clock", "virtual", "--"}, 2, "no COMMAND given"},
         {{"--", "no-such-program-here"}, 127, "'no-such-program-here': No such file or directory"},

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adapter/adapter_file.h"
@@ -105,23 +106,33 @@ std::string adapter_in_the_way(const fs::path& out) {
     return {};
 }
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "vga-img: %s\n", message.c_str());
-    return 1;
-}
-
-// A command line that cannot work: status 2, as for every misuse.
-int misuse(const std::string& message) {
-    std::fprintf(stderr, "vga-img: %s\nTry 'vga-img --help' for more information.\n",
-                 message.c_str());
-    return 2;
+// The examples as `name` is run.
+std::string examples(const std::string& name) {
+    std::string text = kExamples;
+    for (std::size_t at = 0; (at = text.find("vga-img ", at)) != std::string::npos;
+         at += name.size())
+        text.replace(at, 7, name);
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{kDescription, "vga-img"};
-    app.footer(kExamples);
+    // Started by `vga img`, it speaks as that.
+    const std::string name =
+        argc > 0 && std::string_view(argv[0]) == "vga img" ? "vga img" : "vga-img";
+    const auto fail = [&name](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), message.c_str());
+        return 1;
+    };
+    // A command line that cannot work: status 2, as for every misuse.
+    const auto misuse = [&name](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name.c_str(),
+                     message.c_str(), name.c_str());
+        return 2;
+    };
+    CLI::App app{kDescription, name};
+    app.footer(examples(name));
     app.set_version_flag("--version", vga::version_text("vga-img"));
     Settings s;
     std::string in, out, order = "brightness";

@@ -23,4 +23,9 @@ int img_main(int argc, char** argv);
 // Adds --adapter to `command`, defaulting to $VGA_ADAPTER or the per-user adapter.
 void add_adapter_option(CLI::App& command, std::string& path);
 
+// Adds --scale N to `command`: `what` at 4:3, N times 320x240, N from 1 to
+// the largest capture scale.
+void add_scale_option(CLI::App& command, int& scale,
+                      const std::string& what = "the recordings that take it (--scale below)");
+
 }  // namespace vga::cli

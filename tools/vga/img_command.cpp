@@ -25,7 +25,9 @@ int img_main(int argc, char** argv) {
         return 1;
     }
     ChildSetup setup;
-    setup.argv = {converter.string()};
+    // Named "vga img", the converter's help and messages say so.
+    setup.program = converter.string();
+    setup.argv = {"vga img"};
     setup.argv.insert(setup.argv.end(), argv, argv + argc);  // "--" and all, as given
     setup.env = our_environment();
     try {

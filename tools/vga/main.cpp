@@ -1,4 +1,5 @@
 // vga: the virtual VGA adapter's command line.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "adapter/adapter_file.h"
 #include "frontends/recorder/frame_sink.h"
+#include "lib/render/aspect_capture.h"
 #include "platform/sibling_program.h"
 #include "tools/vga/commands.h"
 #include "version/version_text.h"
@@ -18,6 +20,23 @@ void add_adapter_option(CLI::App& command, std::string& path) {
     path = default_adapter_path().string();
     command.add_option("--adapter", path, "adapter state file ($VGA_ADAPTER, else per user)")
         ->capture_default_str();
+}
+
+void add_scale_option(CLI::App& command, int& scale, const std::string& what) {
+    command.add_option("--scale", scale, what + " at 4:3, N times 320x240 (4: 1280x960)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                int value = 0;
+                const auto [end, error] =
+                    std::from_chars(text.data(), text.data() + text.size(), value);
+                if (error == std::errc() && end == text.data() + text.size() && value >= 1 &&
+                    value <= kMaxCaptureScale)
+                    return std::string();
+                return "'" + text + "' is not a whole number from 1 to " +
+                       std::to_string(kMaxCaptureScale);
+            },
+            ""))
+        ->type_name("N");
 }
 
 namespace {

@@ -49,9 +49,7 @@ void add_monitor_command(CLI::App& app, int& status) {
     cmd->add_option("--title", opt->monitor.title, "what runs on the adapter, for the title");
     cmd->add_flag("--give-way", opt->monitor.give_way,
                   "end at once when another monitor shows the adapter already");
-    cmd->add_option("--scale", opt->monitor.capture_scale,
-                    "F12 screenshots and F10 recordings at 4:3, N times 320x240 (4: 1280x960)")
-        ->check(CLI::Range(1, kMaxCaptureScale));
+    add_scale_option(*cmd, opt->monitor.capture_scale, "F12 screenshots and F10 recordings");
     cmd->callback([opt, &status] {
         MonitorOptions options = opt->monitor;
         if (!opt->size.empty() &&

@@ -10,7 +10,6 @@
 #include "frontends/recorder/record_adapter.h"
 #include "lib/files/output_file.h"
 #include "lib/process/signal_scope.h"
-#include "lib/render/aspect_capture.h"
 #include "tools/vga/commands.h"
 #include "tools/vga/recording_sink.h"
 
@@ -56,9 +55,7 @@ void add_record_command(CLI::App& app, int& status) {
             "N"));
     cmd->add_option("--format", opt->sink.format,
                     "with TARGET -: the ending whose format standard output takes");
-    cmd->add_option("--scale", opt->sink.scale,
-                    "PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)")
-        ->check(CLI::Range(1, kMaxCaptureScale));
+    add_scale_option(*cmd, opt->sink.scale);
     cmd->callback([opt, &status] {
         const SignalScope writes = ignore_write_signals();
         check_target(opt->target, opt->sink);

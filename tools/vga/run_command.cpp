@@ -1,10 +1,11 @@
 // vga run: run a command attached to an adapter, optionally recording every
-// frame it shows.  Its own options are read by hand, up to `--` or the first
+// frame it shows.  Its own options go through CLI11, up to `--` or the first
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -18,7 +19,6 @@
 #include "lib/files/output_file.h"
 #include "lib/process/group_watchdog.h"
 #include "lib/process/signal_scope.h"
-#include "lib/render/aspect_capture.h"
 #include "tools/vga/commands.h"
 #include "tools/vga/recording_sink.h"
 #include "tools/vga/run_monitor.h"
@@ -30,27 +30,6 @@
 namespace vga::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: vga run [--adapter PATH] [--clock virtual|paced|live] [--window] [--hold]\n"
-    "               [--record TARGET [--scale N] [--format ENDING]] [--] COMMAND [ARG...]\n";
-std::string help() {
-    return "Run COMMAND attached to an adapter and wait for it; its exit status is vga run's.\n"
-           "  --adapter PATH  adapter state file (default: a fresh temporary one)\n"
-           "  --clock CLOCK   virtual (as fast as possible), paced (70.086 Hz, frame-exact) or "
-           "live\n"
-           "                  (follows the wall clock); default virtual when recording a fresh\n"
-           "                  adapter, else paced; a named adapter keeps its own\n"
-           "  --record TARGET every frame, into the kind of file its ending names (any case):\n" +
-           target_help() +
-           "  --format ENDING with --record -: standard output takes the recording as FILE.ENDING\n"
-           "                  (one that streams); the command's standard output goes to stderr\n"
-           "  --scale N       PNG and GIF recordings at 4:3, N times 320x240 (4: 1280x960)\n"
-           "  --window        show the run in a monitor window that closes a second after it\n"
-           "  --hold          a window (as --window) kept open after the run until it is closed\n"
-           "  --version       print the version\n"
-           "Everything after --, or from the first word that is not an option, is the command.\n";
-}
-
 // Misuse of vga run itself: exit status 2.
 class Misuse : public std::runtime_error {
   public:
@@ -61,24 +40,81 @@ struct RunArgs {
     std::string adapter;
     std::optional<Clock> clock;
     std::string record;
-    bool recording = false;  // --record given, even with an empty target
-    int scale = 0;
+    bool recording = false;  // --record given
     std::string format;
+    int scale = 0;
     bool window = false;
     bool hold = false;
-    bool help = false;
-    bool version = false;
     std::vector<std::string> command;
 };
 
-int parse_scale(const std::string& text) {
-    int scale = 0;
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c", &scale, &rest) != 1 || scale < 1 ||
-        scale > kMaxCaptureScale)
-        throw Misuse("--scale: '" + text + "' is not a whole number from 1 to " +
-                     std::to_string(kMaxCaptureScale));
-    return scale;
+// The usage line names the command that follows the options.
+class RunFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "Usage: vga run [OPTIONS] [--] COMMAND [ARG...]\n";
+    }
+};
+
+// An empty value (an unset variable, say) is a mistake, not "none".
+const CLI::Validator kNotEmpty(
+    [](const std::string& text) { return text.empty() ? std::string("needs a value") : ""; }, "");
+
+void add_run_options(CLI::App& cmd, RunArgs& args) {
+    cmd.formatter(std::make_shared<RunFormatter>());
+    cmd.add_option("--adapter", args.adapter, "adapter state file (default: a fresh temporary one)")
+        ->type_name("PATH")
+        ->check(kNotEmpty);
+    cmd.add_option_function<std::string>(
+           "--clock", [&args](const std::string& name) { args.clock = parse_clock(name); },
+           "virtual, paced or live (below)")
+        ->type_name("CLOCK")
+        ->check(CLI::Validator(
+            [](const std::string& name) {
+                return parse_clock(name) ? std::string()
+                                         : "'" + name + "' is not virtual, paced or live";
+            },
+            ""));
+    cmd.add_option("--record", args.record,
+                   "every frame, into the kind of file its ending names (below)")
+        ->type_name("TARGET")
+        ->check(kNotEmpty)
+        ->each([&args](const std::string&) { args.recording = true; });
+    cmd.add_option("--format", args.format,
+                   "with --record -: the ending (one that streams) standard output takes")
+        ->type_name("ENDING");
+    add_scale_option(cmd, args.scale);
+    cmd.add_flag("--window", args.window,
+                 "show the run in a monitor window that closes a second after it");
+    cmd.add_flag("--hold", args.hold,
+                 "a window (as --window) kept open after the run until it is closed");
+    cmd.set_version_flag("--version", version_text("vga"));
+    cmd.footer(
+        "CLOCK: virtual runs as fast as it can, paced at 70.086 Hz frame-exact, live follows\n"
+        "the wall clock.  Default: virtual when recording a fresh adapter, else paced; a\n"
+        "named adapter keeps its own.\n"
+        "TARGET, by its ending in any case:\n" +
+        target_help() +
+        "With --record - the command's standard output goes to standard error.\n"
+        "Everything after --, or from the first word that is not an option, is the command,\n"
+        "byte for byte.");
+}
+
+// Where the command begins: after "--", or at the first word that is not
+// an option of vga run nor the value of one.  A value that looks like
+// "--" is no value: "--adapter -- true" forgot it.
+int command_start(const CLI::App& cmd, int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") return i;
+        if (word.size() < 2 || word[0] != '-') return i;
+        if (word.find('=') != std::string_view::npos) continue;
+        const CLI::Option* option = cmd.get_option_no_throw(std::string(word));
+        if (option && option->get_type_size() > 0 && i + 1 < argc &&
+            !std::string_view(argv[i + 1]).starts_with("--"))
+            ++i;
+    }
+    return argc;
 }
 
 SinkOptions sink_options(const RunArgs& args) {
@@ -88,60 +124,16 @@ SinkOptions sink_options(const RunArgs& args) {
     return options;
 }
 
-RunArgs parse(int argc, char** argv) {
-    RunArgs args;
-    int i = 0;
-    // "--name VALUE" or "--name=VALUE"; an empty value is none.
-    auto value = [&](std::string_view word, std::string_view name) -> std::optional<std::string> {
-        std::optional<std::string> found;
-        if (word == name) {
-            // "--adapter -- true" forgot the value; it does not name a file "--".
-            if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--"))
-                throw Misuse("option '" + std::string(name) + "' needs a value");
-            found = argv[++i];
-        } else if (word.starts_with(name) && word.size() > name.size() &&
-                   word[name.size()] == '=') {
-            found = std::string(word.substr(name.size() + 1));
-        } else {
-            return std::nullopt;
-        }
-        if (found->empty()) throw Misuse("option '" + std::string(name) + "' needs a value");
-        return found;
-    };
-    for (; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word == "--") {
-            ++i;
-            break;
-        }
-        if (word.empty() || word[0] != '-') break;
-        if (word == "--window") {
-            args.window = true;
-        } else if (word == "--hold") {
-            args.hold = args.window = true;
-        } else if (word == "--help" || word == "-h") {
-            args.help = true;
-            return args;
-        } else if (word == "--version") {
-            args.version = true;
-            return args;
-        } else if (auto path = value(word, "--adapter")) {
-            args.adapter = *path;
-        } else if (auto target = value(word, "--record")) {
-            args.record = *target;
-            args.recording = true;
-        } else if (auto format = value(word, "--format")) {
-            args.format = *format;
-        } else if (auto scale = value(word, "--scale")) {
-            args.scale = parse_scale(*scale);
-        } else if (auto name = value(word, "--clock")) {
-            args.clock = parse_clock(*name);
-            if (!args.clock) throw Misuse("--clock: '" + *name + "' is not virtual, paced or live");
-        } else {
-            throw Misuse("unknown option '" + std::string(word) + "'");
-        }
-    }
-    for (; i < argc; ++i) args.command.emplace_back(argv[i]);
+// Reads vga run's options into `args`; the command is everything after them.
+void parse(CLI::App& cmd, RunArgs& args, int argc, char** argv) {
+    const int start = command_start(cmd, argc, argv);
+    // CLI11 takes the words in reverse order, the program's name first.
+    std::vector<std::string> options(argv, argv + start);
+    std::reverse(options.begin(), options.end());
+    cmd.parse(options);
+    const int first = start < argc && std::string_view(argv[start]) == "--" ? start + 1 : start;
+    args.command.assign(argv + first, argv + argc);
+    if (args.hold) args.window = true;
     if (args.command.empty()) throw Misuse("no COMMAND given");
     if (args.recording) {
         check_target(args.record, sink_options(args));
@@ -150,7 +142,6 @@ RunArgs parse(int argc, char** argv) {
     } else if (!args.format.empty()) {
         throw Misuse("--format applies to recordings to standard output (--record -)");
     }
-    return args;
 }
 
 // `held` has the signals that end a run; `started` is set when the command
@@ -186,12 +177,16 @@ int run_held(const RunArgs& args, SignalScope& held, bool& started) {
         monitor =
             RunMonitor::start(adapter, run_title(args.command), std::chrono::seconds(5), held);
         if (!monitor && !held.came())
-            std::fprintf(stderr, "vga run: --window: no monitor window came up; running without\n");
+            std::fprintf(stderr, "vga run: --window: %s; running without a window\n",
+                         std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")
+                             ? "no monitor window came up"
+                             : "no display (DISPLAY and WAYLAND_DISPLAY are unset)");
     }
     if (const int sig = held.came()) return 128 + sig;
 
     std::optional<UnseenRunHint> unseen;
-    if (!sink && !monitor && !adapter.lock_held(Role::Monitor) &&
+    // A run asked to show in a window has been told why it does not.
+    if (!sink && !monitor && !args.window && !adapter.lock_held(Role::Monitor) &&
         static_cast<Clock>(adapter.state().clock) != Clock::Virtual)
         unseen.emplace(adapter);
 
@@ -235,28 +230,29 @@ int run(const RunArgs& args) {
 
 int run_main(int argc, char** argv) {
     // A recording grown past the file size limit, or a FIFO target whose
-    // reader went away, is a write error to report (and ffmpeg, inheriting
-    // this, says so too), not the death of vga run.  The command itself
-    // starts with every signal at its default.
+    // reader went away, is a write error to report, not the death of vga
+    // run.  The command itself starts with every signal at its default.
     const SignalScope writes = ignore_write_signals();
+    CLI::App cmd{
+        "Run COMMAND attached to an adapter and wait for it; its exit status is vga run's.",
+        "vga run"};
+    RunArgs args;
+    add_run_options(cmd, args);
+    const auto misuse = [](const std::string& what) {
+        std::fprintf(stderr, "vga run: %s\nTry 'vga run --help' for more information.\n",
+                     what.c_str());
+        return 2;
+    };
     try {
-        const RunArgs args = parse(argc, argv);
-        if (args.help) {
-            std::fputs(kUsage, stdout);
-            std::fputs(help().c_str(), stdout);
-            return 0;
-        }
-        if (args.version) {
-            std::printf("%s\n", version_text("vga").c_str());
-            return 0;
-        }
+        parse(cmd, args, argc, argv);
         return run(args);
-    } catch (const Misuse& misuse) {
-        std::fprintf(stderr, "vga run: %s\n%s", misuse.what(), kUsage);
-        return 2;
-    } catch (const TargetError& misuse) {
-        std::fprintf(stderr, "vga run: %s\n%s", misuse.what(), kUsage);
-        return 2;
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) return cmd.exit(error);  // --help, --version
+        return misuse(error.what());
+    } catch (const Misuse& error) {
+        return misuse(error.what());
+    } catch (const TargetError& error) {
+        return misuse(error.what());
     } catch (const CommandNotStarted& failed) {
         std::fprintf(stderr, "vga run: %s\n", failed.what());
         return failed.status();

@@ -35,9 +35,7 @@ void add_shot_command(CLI::App& app, int& status) {
     cmd->add_option("file", opt->file, "the PNG file to write ('-': standard output)")
         ->required()
         ->check(CLI::Validator(check_png_target, "FILE.png"));
-    cmd->add_option("--scale", opt->scale,
-                    "write the screen at 4:3, N times 320x240 (4: 1280x960), sharp pixels")
-        ->check(CLI::Range(1, kMaxCaptureScale));
+    add_scale_option(*cmd, opt->scale, "the screen with sharp pixels");
     cmd->callback([opt, &status] {
         // Past the file size limit the write fails with a reason to report.
         const SignalScope size_limit({SIGXFSZ}, SignalScope::Action::Ignore);

@@ -101,6 +101,7 @@
     line.textContent = text;
     panel.append(line);
     panel.scrollTop = panel.scrollHeight;
+    return line;
   }
 
   const argsOf = (program) => document.querySelector(`input[data-args="${program}"]`);
@@ -287,28 +288,32 @@
 
   // Each save takes what it is made of when asked (the recording or the
   // screen as they stand), and gives a function that makes it.
-  const ofRecording = (make) => {
-    const stream = recordingStream();
-    return () => make(stream);
+  const ofRecording = (make) => (scale, progress) => {
+    const {raw} = recordingStream();
+    return () => make(core.host, raw, scale, progress);
   };
   const kSaves = {
-    html: {type: "text/html", take: () => ofRecording(recordingPage)},
-    gif: {type: "image/gif", take: (scale) => ofRecording(({raw}) => VgaSaves.gif(core.host, raw, scale))},
+    html: {type: "text/html", take: () => {
+      const stream = recordingStream();
+      return () => recordingPage(stream);
+    }},
+    gif: {type: "image/gif", take: ofRecording(VgaSaves.gif)},
     png: {type: "image/png", take: (scale) => {
       const shown = display.copy();
       return () => VgaSaves.png(core.host, shown, scale);
     }},
-    apng: {type: "image/apng", take: (scale) => ofRecording(({raw}) => VgaSaves.apng(core.host, raw, scale))},
-    webm: {type: "video/webm", take: (scale) => ofRecording(({raw}) => VgaSaves.webm(core.host, raw, scale))},
+    apng: {type: "image/apng", take: ofRecording(VgaSaves.apng)},
+    webm: {type: "video/webm", take: ofRecording(VgaSaves.webm)},
   };
 
   // One save made at a time: they share the host's work frame and GIF.
   let saving = Promise.resolve();
-  function saveBytes(kind, {scale = Number($("save-size").value)} = {}) {
+  // `progress(done, count)` hears how many frames a recording's save has made.
+  function saveBytes(kind, {scale = Number($("save-size").value), progress} = {}) {
     const save = kSaves[kind];
     if (!save) throw new Error(`no such save: ${JSON.stringify(kind)} (${Object.keys(kSaves).join(", ")})`);
     if (core.running) throw new Error("a program is running");
-    const make = save.take(scale);
+    const make = save.take(scale, progress);
     const made = saving.then(make);
     saving = made.catch(() => {});
     return made;
@@ -338,8 +343,10 @@
   for (const kind of Object.keys(kSaves)) {
     $(`save-${kind}`).addEventListener("click", () => exclusive(async () => {
       const name = saveName(kind);
-      say(`making ${name}…\n`, "note");
-      const bytes = await saveBytes(kind);
+      const line = say(`making ${name}…\n`, "note");
+      const bytes = await saveBytes(kind, {
+        progress: (done, count) => { line.textContent = `making ${name}: ${done} of ${count} frames…\n`; },
+      });
       download(name, kSaves[kind].type, bytes);
       say(`saved ${name}: ${bytes.length} bytes\n`, "note");
     }));

@@ -25,11 +25,28 @@ const VgaSaves = (() => {
     return {width, height, xrgb: new Uint32Array(host.HEAPU8.buffer, at, width * height)};
   }
 
-  // Calls `each(index, count)` with the work frame showing each frame of the
-  // stream in turn; awaits what it returns.  Resolves to the frame count.
-  async function replay(host, stream, each) {
+  // How long a save works before it lets the page draw and says how far it is.
+  const kBreathMs = 200;
+
+  // Resolves once the page has drawn again; at once when it is not shown
+  // (where the browser would not draw it).
+  const drawn = () => new Promise((resolve) => {
+    if (document.visibilityState !== "visible") return resolve();
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+
+  // Calls `each(index)` with the work frame showing each frame of the stream
+  // in turn, and awaits what it returns; now and then tells `progress(done,
+  // count)` and lets the page draw.  Resolves to the frame count.
+  async function replay(host, stream, each, progress = () => {}) {
     const recording = new vgaScreen.Recording(stream);
+    let breath = performance.now();
     for (let i = 0; i < recording.count; ++i) {
+      if (performance.now() - breath > kBreathMs) {
+        progress(i, recording.count);
+        await drawn();
+        breath = performance.now();
+      }
       recording.moveTo(i);
       putWork(host, recording.display);
       await each(i, recording.count);
@@ -40,9 +57,9 @@ const VgaSaves = (() => {
   // When retrace `index` begins, in microseconds from the first.
   const microseconds = (index, milliHertz) => Math.round((index * 1e9) / milliHertz);
 
-  async function gif(host, stream, scale) {
+  async function gif(host, stream, scale, progress) {
     if (!host._vga_gif_begin(scale)) throw new Error(`no such size: scale ${scale}`);
-    await replay(host, stream, () => host._vga_gif_add());
+    await replay(host, stream, () => host._vga_gif_add(), progress);
     const size = host._malloc(4);
     try {
       const at = host._vga_gif_file(size);
@@ -160,7 +177,7 @@ const VgaSaves = (() => {
   // Every retrace a frame, each shown 1000/milli-hertz seconds as an exact
   // fraction (70.086 Hz: 500/35043 s), in full colour so that palette
   // effects keep every colour; after the first, only the changed rectangle.
-  async function apng(host, stream, scale) {
+  async function apng(host, stream, scale, progress) {
     const milliHertz = host._vga_retrace_millihertz();
     const divisor = (a, b) => (b === 0 ? a : divisor(b, a % b));
     const common = divisor(1000, milliHertz);
@@ -179,7 +196,7 @@ const VgaSaves = (() => {
       // dispose none, blend source: the rectangle replaces what was there.
       frames.push({control: [[area.w, 4], [area.h, 4], [area.x, 4], [area.y, 4], [delayNum, 2], [delayDen, 2], [0, 1], [0, 1]],
                    data: await deflate(rows)});
-    });
+    }, progress);
     writer.chunk("acTL", [[count, 4], [0, 4]]);
     frames.forEach(({control, data}, index) => {
       writer.chunk("fcTL", [[sequence++, 4], ...control]);
@@ -193,7 +210,7 @@ const VgaSaves = (() => {
   // The WebM: VP9 from the browser's encoder (VP8 where it has no VP9,
   // which keeps pixel art less well) at the retrace rate, each frame's time
   // its retrace's, muxed by the bundled library.
-  async function webm(host, stream, scale) {
+  async function webm(host, stream, scale, progress) {
     if (typeof VideoEncoder === "undefined" || typeof VideoFrame === "undefined")
       throw new Error("this browser cannot make a WebM: it has no WebCodecs video encoder " +
                       "(VideoEncoder); current Chrome and Edge have one. The APNG keeps every frame too.");
@@ -240,7 +257,7 @@ const VgaSaves = (() => {
         // Holds the replay back while the encoder is behind (until it
         // takes a frame, or fails).
         while (encoder.encodeQueueSize > 4 && !failure) await new Promise((resolve) => { wake = resolve; });
-      });
+      }, progress);
       await encoder.flush();
     } finally {
       if (encoder.state !== "closed") encoder.close();

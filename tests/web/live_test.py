@@ -388,6 +388,22 @@ class LiveTest(unittest.TestCase):
         together = b.call(f"{digest}(Promise.all({kinds}.map(([k, o]) => vgaLive.save(k, o))))")
         self.assertEqual(together, apart)
 
+    def test_a_long_save_says_how_far_it_is_and_lets_the_page_draw(self):
+        b = self.browser
+        self.page_run([[a.format("sunset.img") for a in c] for c in SHOW])
+        before = len(b.text("console"))
+        b.driver.execute_script(
+            "window.drawn = 0; window.seen = new Set(); const tick = () => { ++window.drawn;"
+            " const said = document.getElementById('console').textContent.split('\\n').at(-2) || '';"
+            " if (/ of 582 frames/.test(said)) window.seen.add(said);"
+            " if (!/^saved /.test(said)) requestAnimationFrame(tick); };"
+            " requestAnimationFrame(tick)")
+        self.saved("save-gif")
+        said = b.text("console")[before:]
+        self.assertRegex(said, r"saved sunset-getpic-EmberOut\.gif: \d+ bytes")
+        self.assertGreater(len(b.driver.execute_script("return [...window.seen]")), 0, said)
+        self.assertGreater(b.driver.execute_script("return window.drawn"), 4)
+
     def test_saves_that_cannot_be_made_say_why(self):
         b = self.browser
         b.call("vgaLive.reset()")

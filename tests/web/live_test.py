@@ -398,9 +398,9 @@ class LiveTest(unittest.TestCase):
             " if (/ of 582 frames/.test(said)) window.seen.add(said);"
             " if (!/^saved /.test(said)) requestAnimationFrame(tick); };"
             " requestAnimationFrame(tick)")
-        self.saved("save-gif")
+        self.saved("save-apng")
         said = b.text("console")[before:]
-        self.assertRegex(said, r"saved sunset-getpic-EmberOut\.gif: \d+ bytes")
+        self.assertRegex(said, r"saved sunset-getpic-EmberOut\.apng: \d+ bytes")
         self.assertGreater(len(b.driver.execute_script("return [...window.seen]")), 0, said)
         self.assertGreater(b.driver.execute_script("return window.drawn"), 4)
 

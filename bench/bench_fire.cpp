@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x86/fire_paths.h"
+#include "platform/lanes/fire_paths.h"
 #include "tests/emberout/fire_reference.h"
 
 namespace {

@@ -2,15 +2,36 @@
 // program's module (a process), hands it the card as the last run left it
 // and the page's files, and takes the card back when it exits.  Every frame
 // it publishes goes through the host module, which notes its digest line and
-// draws it; `onFrame` is told after each.
+// keeps it for the recording; `draw` is called when the browser is about to
+// show a frame and a new one came since, so that frames the display could
+// never show are not drawn.  After a run the page draws the display itself.
 "use strict";
 const VgaLiveCore = (() => {
   class Stopped extends Error {}
+
+  // The most a run's words may be, its name included: in number, and in
+  // bytes (UTF-8, each with its ending zero).  A module lays them all on its
+  // stack before main and the host records each through its own, so far
+  // less than either holds is given; past that a run is refused as a shell
+  // refuses one ("Argument list too long").
+  const kMostWords = 4096;
+  const kMostWordBytes = 256 * 1024;
+  const encoder = new TextEncoder();
+
+  // Why the page will not start a program with `argv`; "" when it will.
+  function tooLong(argv) {
+    if (argv.length > kMostWords) return `${argv.length} words; at most ${kMostWords}`;
+    let bytes = 0;
+    for (const word of argv) bytes += encoder.encode(word).length + 1;
+    return bytes > kMostWordBytes ? `${bytes} bytes; at most ${kMostWordBytes}` : "";
+  }
+
   class Core {
-    constructor(host, programs, onFrame) {
+    constructor(host, programs, draw) {
       this.host = host;
       this.programs = programs;
-      this.onFrame = onFrame;
+      this.draw = draw;
+      this.drawing = 0;  // the animation frame asked for, if any
       this.files = new Map();
       this.running = false;
       this.stopping = false;
@@ -37,7 +58,8 @@ const VgaLiveCore = (() => {
       return this.host.UTF8ToString(this.host._vga_digests());
     }
 
-    // Resolves to {status, stdout, stderr} when the program has exited.
+    // Resolves to {status, stdout, stderr} when the program has exited, or
+    // at once with status 2 when argv is more than the page gives a program.
     async run(argv, {clock = "paced"} = {}) {
       if (!Array.isArray(argv) || argv.length === 0 || !argv.every((a) => typeof a === "string"))
         throw new Error("argv: a list of strings, the program's name first");
@@ -45,15 +67,30 @@ const VgaLiveCore = (() => {
       if (!factory)
         throw new Error(`no program ${JSON.stringify(argv[0])}: ${Object.keys(this.programs).join(", ")}`);
       if (this.running) throw new Error("a program is running");
-      if (!["paced", "virtual"].includes(clock) || !this.host.ccall("vga_set_clock", "number", ["string"], [clock]))
+      if (!["paced", "virtual"].includes(clock))
         throw new Error(`clock: "paced" or "virtual", not ${JSON.stringify(clock)}`);
+      // Refused before any module sees it: nothing runs, nothing changes.
+      const refused = tooLong(argv);
+      if (refused)
+        return {status: 2, stdout: "", stderr: `vga13: ${argv[0]}: Argument list too long (${refused})\n`};
+      this.host.ccall("vga_set_clock", "number", ["string"], [clock]);
       this.running = true;
       this.stopping = false;
       try {
         return await this.start(factory, argv);
       } finally {
         this.running = false;
+        cancelAnimationFrame(this.drawing);
+        this.drawing = 0;
       }
+    }
+
+    drawSoon() {
+      if (this.drawing) return;
+      this.drawing = requestAnimationFrame(() => {
+        this.drawing = 0;
+        this.draw();
+      });
     }
 
     async start(factory, argv) {
@@ -79,7 +116,7 @@ const VgaLiveCore = (() => {
           host.HEAPU8.set(program.HEAPU8.subarray(frame, frame + host._vga_frame_bytes()),
                           host._vga_frame_slot());
           host._vga_take_frame();
-          this.onFrame();
+          this.drawSoon();
           if (this.stopping) {
             exited(130);
             // Unwinds the program for good; its instance is dropped.

@@ -26,7 +26,7 @@
 #include "lib/convert/palette_order.h"
 #include "lib/convert/picture_file.h"
 #include "lib/convert/quantize.h"
-#include "lib/digest/frame_digest.h"
+#include "lib/digest/deferred_digests.h"
 #include "lib/render/aspect_picture.h"
 #include "lib/render/text_font.h"
 #include "platform/web/memory_adapter.h"
@@ -43,7 +43,10 @@ struct Host {
     vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
     vga::Frame incoming;
     vga::Frame shown = vga::snapshot(card.state());  // the last frame taken
-    std::string digests;
+    // One digester for the runs, so that a palette or picture a frame keeps
+    // from the one before is not hashed again, and that hashes when the
+    // lines are read rather than while a program runs.
+    vga::DeferredDigests digests;
     vga::Frame drawn;  // what the screen shows now, for the page's canvas
     // The recording of the runs since the page opened or was reset.
     vga::web::ChangeEncoder encoder;
@@ -90,7 +93,7 @@ EMSCRIPTEN_KEEPALIVE unsigned vga_frame_bytes() { return sizeof(vga::Frame); }
 // Notes the digest line of the frame in vga_frame_slot() and shows it.
 EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     Host& h = host();
-    h.digests += vga::frame_digest_line(h.incoming) + '\n';
+    h.digests.add(h.incoming);
     h.shown = h.incoming;
     h.encoder.add(h.incoming, h.stream);
     ++h.frames;
@@ -128,9 +131,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint16_t* vga_font() {
 EMSCRIPTEN_KEEPALIVE const char* vga_digests() {
     Host& h = host();
     static std::string lines;
-    lines = h.digests;
+    lines = h.digests.lines();
     if (const std::optional<vga::Frame> last = ending(h))
-        lines += vga::frame_digest_line(*last) + '\n';
+        lines += h.digests.line_after(*last) + '\n';
     return lines.c_str();
 }
 
@@ -145,7 +148,7 @@ EMSCRIPTEN_KEEPALIVE int vga_set_clock(const char* name) {
 EMSCRIPTEN_KEEPALIVE void vga_reset() {
     Host& h = host();
     h.card = vga::AdapterFile::reset(vga::default_adapter_path());
-    h.digests.clear();
+    h.digests = vga::DeferredDigests();
     h.shown = vga::snapshot(h.card.state());
     h.encoder = {};
     h.stream = header();

@@ -1,7 +1,7 @@
 // Every fire step this host has, each forced, against the plain reference
 // step, bit for bit, edge cells included, over buffers that reach the
 // vector paths' guesses, checks and repairs in different ways.
-#include "platform/x86/fire_paths.h"
+#include "platform/lanes/fire_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/digest/deferred_digests.h"
 #include "lib/digest/frame_digest.h"
 #include "tests/support/test_support.h"
 
@@ -58,10 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A run's lines take earlier digests for what did not change; each must
-// still be the line the frame has on its own, through changes of palette,
-// memory and mode, and memory that changed behind a text screen.
-TEST(FrameDigests, EveryLineOfARunIsTheFramesOwnLine) {
+// A run, each frame numbered, through changes of palette, memory and mode,
+// and memory that changed behind a text screen.
+std::vector<Frame> changing_run() {
     Frame graphics;
     graphics.mode = kModeGraphics;
     for (int i = 0; i < kPixelBytes; ++i) graphics.pixels[i] = static_cast<std::uint8_t>(i * 7);
@@ -76,10 +76,44 @@ TEST(FrameDigests, EveryLineOfARunIsTheFramesOwnLine) {
     run.emplace_back(run.back()).pel_mask = 0x0F;       // not part of the line
     run.emplace_back(run.back()).mode = kModeText;      // the text of before
     run.push_back(graphics);
+    for (std::size_t i = 0; i < run.size(); ++i) run[i].number = i + 1;
+    return run;
+}
+
+// A run's lines take earlier digests for what did not change; each must
+// still be the line the frame has on its own.
+TEST(FrameDigests, EveryLineOfARunIsTheFramesOwnLine) {
     FrameDigests digests;
-    for (std::size_t i = 0; i < run.size(); ++i) {
-        run[i].number = i + 1;
-        EXPECT_EQ(digests.line(run[i]), frame_digest_line(run[i])) << "frame " << i + 1;
+    for (const Frame& frame : changing_run())
+        EXPECT_EQ(digests.line(frame), frame_digest_line(frame)) << "frame " << frame.number;
+}
+
+// Hashed when read, the lines are the same, however often the frames
+// waiting are hashed on the way, because a bound is reached or the lines
+// are read halfway; asking what a next frame's line would be changes none.
+TEST(DeferredDigests, LinesAreTheFramesOwnWhenEverTheyAreHashed) {
+    const std::vector<Frame> run = changing_run();
+    std::string expected;
+    for (const Frame& frame : run) expected += frame_digest_line(frame) + '\n';
+    const struct {
+        std::size_t screens, frames;
+    } bounds[] = {{128, 4096}, {1, 4096}, {2, 3}, {128, 1}};
+    for (const auto& bound : bounds) {
+        for (const bool halfway : {false, true}) {
+            SCOPED_TRACE(std::to_string(bound.screens) + " screens, " +
+                         std::to_string(bound.frames) + " frames" +
+                         (halfway ? ", read halfway" : ""));
+            DeferredDigests digests(bound.screens, bound.frames);
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                digests.add(run[i]);
+                if (halfway && i == run.size() / 2) {
+                    const std::string read = digests.lines();
+                    EXPECT_EQ(read, expected.substr(0, read.size()));
+                    EXPECT_EQ(digests.line_after(run[i + 1]), frame_digest_line(run[i + 1]));
+                }
+            }
+            EXPECT_EQ(digests.lines(), expected);
+        }
     }
 }
 

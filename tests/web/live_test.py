@@ -452,6 +452,81 @@ class LiveTest(unittest.TestCase):
         result = b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
         self.assertEqual(result["status"], 0)
 
+    def test_words_past_the_pages_bounds_are_refused_before_a_module_sees_them(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        b.call("vgaLive.run(['getpic', 'sunset.img', '2', '2', '2', '0'], {clock: 'virtual'})")
+        before = [b.call("vgaLive.digests()"), b.call("vgaLive.pixels()")]
+        show = "'getpic', 'sunset.img', '2', '2', '2', '0'"
+        for name, argv, refused in [
+                ("one word of 2 MiB", "['getpic', 'x'.repeat(2 << 20)]", "2097160 bytes; at most 262144"),
+                ("300,000 small words", f"[{show}, ...Array(300000).fill('ab')]", "300006 words; at most 4096"),
+                ("one word too many", f"[{show}, ...Array(4091).fill('ab')]", "4097 words; at most 4096"),
+                ("one byte too many", f"[{show}, 'x'.repeat(262144 - 26)]", "262145 bytes; at most 262144")]:
+            with self.subTest(run=name):
+                result = b.call(f"vgaLive.run({argv}, {{clock: 'virtual'}})")
+                self.assertEqual(result, {"status": 2, "stdout": "",
+                                          "stderr": f"vga13: getpic: Argument list too long ({refused})\n"})
+                self.assertTrue([b.call("vgaLive.digests()"), b.call("vgaLive.pixels()")] == before,
+                                "the page changed")
+        with self.subTest(run="the same from the command line"):
+            said = len(b.text("console"))
+            typed = b.driver.execute_script("return document.querySelector('input[data-args=getpic]').value")
+            b.driver.execute_script(
+                "document.querySelector('input[data-args=getpic]').value = 'sunset.img ' + 'x'.repeat(2 << 20)")
+            b.driver.find_element("css selector", "button[data-program=getpic]").click()
+            deadline = time.monotonic() + 30
+            while "exit status" not in b.text("console")[said:] and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertIn("Argument list too long", b.text("console")[said:])
+            self.assertIn("exit status 2", b.text("console")[said:])
+            self.assertTrue([b.call("vgaLive.digests()"), b.call("vgaLive.pixels()")] == before,
+                            "the page changed")
+            b.driver.execute_script("document.querySelector('input[data-args=getpic]').value = arguments[0]", typed)
+        # The most the page gives a program reaches it whole: getpic takes
+        # what it needs and leaves the rest, as on Linux.
+        for name, argv in [("the most words", f"[{show}, ...Array(4090).fill('ab')]"),
+                           ("the most bytes", f"[{show}, 'x'.repeat(262144 - 27)]")]:
+            with self.subTest(run=name):
+                b.call("vgaLive.reset()")
+                self.assertEqual(b.call(f"vgaLive.run({argv}, {{clock: 'virtual'}})")["status"], 0)
+                self.assertEqual(b.call("vgaLive.digests()"), before[0])
+
+    def test_a_program_that_traps_ends_its_run_and_leaves_the_page_working(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        b.call("vgaLive.run(['getpic', 'sunset.img', '2', '2', '2', '0'], {clock: 'virtual'})")
+        before = b.call("vgaLive.digests()").splitlines()
+        # The next module started traps (an unreachable) as it hands over
+        # its 100th frame, well into its run.
+        b.driver.execute_script("""
+            const instantiate = WebAssembly.instantiate;
+            WebAssembly.instantiate = (module, imports) => {
+              WebAssembly.instantiate = instantiate;
+              let frames = 0;
+              for (const space of Object.values(imports))
+                for (const [name, f] of Object.entries(space))
+                  if (typeof f === "function" && f.toString().includes("vgaFrame"))
+                    space[name] = (...args) => {
+                      if (++frames === 100) throw new WebAssembly.RuntimeError("unreachable");
+                      return f(...args);
+                    };
+              return instantiate(module, imports);
+            };""")
+        with self.assertRaisesRegex(AssertionError, "EmberOut failed: unreachable"):
+            b.call("vgaLive.run(['EmberOut', 'sunset.img', '300'], {clock: 'virtual'})")
+        # The 99 frames it showed before it trapped stay in the recording,
+        # which ends, as every recording does, on the display it left.
+        trapped = b.call("vgaLive.digests()").splitlines()
+        self.assertEqual(trapped[:len(before)], before)
+        self.assertEqual(len(trapped), len(before) + 99 + 1)
+        self.assertEqual(b.call("vgaLive.run(['getpic', 'sunset.img', '2', '2', '2', '0'], {clock: 'virtual'})")
+                         ["status"], 0)
+        self.assertEqual(len(b.call("vgaLive.digests()").splitlines()), len(before) + 99 + len(before))
+        self.assertTrue(self.saved("save-gif").endswith(".gif"))
+        b.call("vgaLive.reset()")
+        self.assertEqual(b.call("vgaLive.digests()"), "")
+
     def test_the_page_fetches_nothing_and_refuses_odd_calls(self):
         b = self.browser
         self.assertEqual(b.driver.execute_script("return performance.getEntriesByType('resource').length"), 0)

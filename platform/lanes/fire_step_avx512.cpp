@@ -3,8 +3,8 @@
 // instructions.
 #include <immintrin.h>
 
-#include "platform/x86/fire_lanes.h"
-#include "platform/x86/fire_paths.h"
+#include "platform/lanes/fire_lanes.h"
+#include "platform/lanes/fire_paths.h"
 
 namespace fire_paths {
 namespace {

@@ -9,12 +9,13 @@
 namespace fire_paths {
 
 struct Path {
-    const char* name;                 // "plain", "sse2", "avx2", "avx512"
+    const char* name;                 // "plain", "sse2", "avx2", "avx512", "simd128"
     void (*step)(std::uint8_t* buf);  // one step over a buffer laid out as FireBuf
     bool usable;                      // this processor has the instructions
 };
 
-// Every path, the plain one first, each faster than the one before.
+// Every path, the plain one first, each faster than the one before; each
+// host's file has its own list.
 std::span<const Path> all();
 
 // The path FireStep takes: the one VGA_FIRE_PATH names when this processor
@@ -22,8 +23,11 @@ std::span<const Path> all();
 // fastest usable one.
 const Path& chosen();
 
-// The instantiations for AVX2 and AVX-512 (BW), each in a file of its own
-// built for that instruction set.
+// The program's own step, over `buf` instead of FireBuf.
+void plain_step(std::uint8_t* buf);
+
+// On x86-64, the instantiations for AVX2 and AVX-512 (BW), each in a file
+// of its own built for that instruction set.
 void avx2_step(std::uint8_t* buf);
 void avx512_step(std::uint8_t* buf);
 

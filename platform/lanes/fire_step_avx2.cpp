@@ -2,8 +2,8 @@
 // and holds nothing else, so no shared inline code takes those instructions.
 #include <immintrin.h>
 
-#include "platform/x86/fire_lanes.h"
-#include "platform/x86/fire_paths.h"
+#include "platform/lanes/fire_lanes.h"
+#include "platform/lanes/fire_paths.h"
 
 namespace fire_paths {
 namespace {

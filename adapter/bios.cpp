@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "adapter/attribute.h"
+#include "adapter/bios_data.h"
 #include "adapter/bios_palette.h"
 #include "adapter/dac.h"
 
@@ -72,6 +73,7 @@ bool set_mode(SharedState& s, std::uint8_t al) {
     if (mode != kModeGraphics && mode != kModeText) return false;
     s.mode = mode;
     s.mode_kept_memory = keep_memory;
+    bios_data_mode_set(s, mode);
     if (!keep_memory) {
         if (mode == kModeGraphics) {
             std::memset(s.memory, 0, kGraphicsBytes);
@@ -136,6 +138,7 @@ void power_on(SharedState& s) {
     std::memset(s.dac, 0, sizeof s.dac);
     std::memset(s.dac_latch, 0, sizeof s.dac_latch);
     s.dac_component = 0;
+    bios_data_power_on(s);
     set_mode(s, kModeText);
     s.status_phase = 0;
     s.driver_pid = 0;
@@ -148,6 +151,14 @@ void power_on(SharedState& s) {
     s.live_epoch_ns = 0;
     s.live_last_retrace = -1;
     for (RingSlot& slot : s.ring) slot.seq.store(0);
+    s.last_scan = 0;
+    s.scan_unread = 0;
+    s.idle_polls = 0;
+    s.script_origin = 0;
+    s.script_length = s.script_pressed = s.script_next = 0;
+    s.inbox_written.store(0);
+    s.inbox_taken.store(0);
+    for (auto& slot : s.inbox) slot.store(0);
 }
 
 }  // namespace vga

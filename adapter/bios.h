@@ -12,6 +12,7 @@ namespace vga {
 struct Registers {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
     std::uint16_t si = 0, di = 0, ds = 0, es = 0;
+    std::uint16_t flags = 0;  // out: CF bit 0, ZF bit 6
 };
 
 // int 10h: AH=00h set mode AL (modes 03h and 13h; bit 7 keeps memory),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "adapter/frame_ring.h"
 #include "adapter/futex.h"
@@ -34,12 +35,27 @@ bool ring_full(const SharedState& s, std::uint64_t number) {
            number - taken > static_cast<std::uint64_t>(kRingSlots);
 }
 
+// recorder_active: 0 none, 1 a recorder the driver waits for, 2 one it
+// let go (it took no frame for kRecorderPatience with the ring full).
+constexpr std::uint32_t kRecorderWaitedFor = 1;
+constexpr std::uint32_t kRecorderLetGo = 2;
+
 void wait_for_recorder(AdapterFile& file, std::uint64_t number) {
     SharedState& s = file.state();
-    while (s.recorder_active.load() && ring_full(s, number)) {
+    std::optional<std::chrono::steady_clock::time_point> deadline;  // read once it must wait
+    while (s.recorder_active.load() == kRecorderWaitedFor && ring_full(s, number)) {
         const std::uint32_t signal = s.consumed_signal.load();
         if (!ring_full(s, number)) break;
-        futex_wait(s.consumed_signal, signal, 100ms);
+        const auto now = std::chrono::steady_clock::now();
+        if (!deadline) deadline = now + kRecorderPatience;
+        const auto left = *deadline - now;
+        if (left <= 0ns) {
+            // Stopped (Ctrl-Z, SIGSTOP) or stuck: the show goes on without it.
+            std::uint32_t waited_for = kRecorderWaitedFor;
+            s.recorder_active.compare_exchange_strong(waited_for, kRecorderLetGo);
+            break;
+        }
+        futex_wait(s.consumed_signal, signal, std::min<std::chrono::nanoseconds>(left, 100ms));
         if (!file.lock_held(Role::Recorder)) s.recorder_active.store(0);  // it died
     }
 }
@@ -69,13 +85,20 @@ void publish_frame(AdapterFile& file) {
     futex_wake_all(s.frame_signal);
 }
 
+ShowLost::ShowLost(std::uint64_t number)
+    : std::runtime_error("the show went on without the recording from frame " +
+                         std::to_string(number) + ": it took no frame for " +
+                         std::to_string(kRecorderPatience.count()) +
+                         " seconds (stopped?); the recording is finished with the frames before"),
+      number_(number) {}
+
 FrameReader::FrameReader(AdapterFile& file, Mode mode) : file_(file), mode_(mode) {
     SharedState& s = file_.state();
     if (mode_ == Mode::EveryFrame) {
         if (!file_.try_lock(Role::Recorder))
             throw AdapterError(file_.path().string() + ": another recorder is attached");
         s.consumed.store(s.retraces.load());
-        s.recorder_active.store(1);
+        s.recorder_active.store(kRecorderWaitedFor);
     }
     last_ = s.retraces.load();
 }
@@ -104,6 +127,12 @@ std::optional<Frame> FrameReader::next(std::chrono::milliseconds timeout,
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         file_.check_intact();
+        if (lost_from_) return std::nullopt;
+        if (mode_ == Mode::EveryFrame && s.recorder_active.load() == kRecorderLetGo) {
+            // The frames after the last one taken are overwritten first.
+            lost_from_ = last_ + 1;
+            return std::nullopt;
+        }
         const std::uint32_t signal = s.frame_signal.load();
         const std::uint64_t newest = s.retraces.load();
         // Behind the frames already taken (the adapter was reset under us),

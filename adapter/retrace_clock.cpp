@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include "adapter/bios_data.h"
 #include "adapter/frame_ring.h"
 #include "adapter/shared_state.h"
 
@@ -35,6 +36,7 @@ std::uint8_t sequenced_status(AdapterFile& file, bool paced) {
     s.status_phase = 0;
     if (paced) pace(s);
     publish_frame(file);
+    bios_retrace(s);
     return kStatusRetrace;
 }
 
@@ -65,6 +67,7 @@ std::uint8_t live_status(AdapterFile& file) {
     if (retrace != s.live_last_retrace) {
         s.live_last_retrace = retrace;
         publish_frame(file);
+        bios_retrace(s);
     }
     return kStatusRetrace;
 }

@@ -12,7 +12,7 @@
 namespace vga {
 
 inline constexpr char kAdapterMagic[8] = {'V', 'G', 'A', 'a', 'd', 'p', 't', '\n'};
-inline constexpr std::uint32_t kAdapterVersion = 2;
+inline constexpr std::uint32_t kAdapterVersion = 3;
 
 inline constexpr std::uint32_t kWindowBase = 0xA0000;     // first linear address decoded
 inline constexpr std::uint32_t kWindowSize = 0x20000;     // A0000 to BFFFF
@@ -22,12 +22,24 @@ inline constexpr std::uint32_t kGraphicsBytes = 0x10000;  // what a mode 13h set
 inline constexpr int kRingSlots = 32;
 inline constexpr int kAttributeRegisters = 0x15;  // 00-0F palette, 10-14 control
 
+inline constexpr std::uint32_t kBiosDataBase = 0x400;  // 0040:0000, the BIOS data area
+inline constexpr std::uint32_t kBiosDataSize = 0x100;
+inline constexpr int kKeyScriptSlots = 1024;  // keys one run's script may press
+inline constexpr int kKeyInboxSlots = 64;     // scan codes typed and not yet taken
+
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 struct RingSlot {
     std::atomic<std::uint64_t> seq;  // 2 * frame number when complete, odd while written
     Frame frame;
+};
+
+// A key of a run's script: pressed as retrace `frame` of the run begins
+// (0: before the run starts), released one retrace later.
+struct ScriptedKey {
+    std::uint64_t frame;
+    std::uint8_t scan;  // its set-1 make code
 };
 
 struct alignas(4096) SharedState {
@@ -60,6 +72,23 @@ struct alignas(4096) SharedState {
     std::int64_t last_retrace_ns;    // CLOCK_MONOTONIC of the last retrace (paced)
     std::int64_t live_epoch_ns;      // CLOCK_MONOTONIC origin of the live clock's timing
     std::int64_t live_last_retrace;  // the live retrace that last published a frame
+
+    // The keyboard and the BIOS's own memory.  The data area holds the key
+    // buffer, shift flags, video mode and tick count where the BIOS keeps them.
+    std::uint8_t bios_data[kBiosDataSize];
+    std::uint8_t last_scan;        // port 60h: the keyboard controller's last byte
+    std::uint8_t scan_unread;      // port 64h bit 0: a byte came that port 60h has not given
+    std::uint32_t idle_polls;      // calls that found nothing since the last retrace
+    std::uint64_t script_origin;   // retraces when the keyed run began
+    std::uint32_t script_length;   // keys in `script`
+    std::uint32_t script_pressed;  // first key of the ones down (pressed at the last retrace)
+    std::uint32_t script_next;     // first key not yet pressed
+    ScriptedKey script[kKeyScriptSlots];
+    // Make and break codes typed by another process (a window), taken by the
+    // driver in order: a slot is 0 until its writer has filled it.
+    std::atomic<std::uint32_t> inbox_written;  // slots claimed by writers
+    std::atomic<std::uint32_t> inbox_taken;    // slots the driver has emptied
+    std::atomic<std::uint8_t> inbox[kKeyInboxSlots];
 
     alignas(4096) std::uint8_t memory[kWindowSize];
     RingSlot ring[kRingSlots];

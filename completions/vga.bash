@@ -19,7 +19,7 @@ _vga() {
     for ((i++; i < COMP_CWORD; i++)); do
       case ${COMP_WORDS[i]} in
         --) start=$((i + 1)); break ;;
-        --adapter | --clock | --record | --scale | --format) ((i++)) ;;
+        --adapter | --clock | --keys | --record | --scale | --format) ((i++)) ;;
         -*) ;;
         *) start=$i; break ;;
       esac
@@ -41,11 +41,11 @@ _vga() {
     --clock) COMPREPLY=($(compgen -W "virtual paced live" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "png gif html webm mkv txt" -- "$cur")); return ;;
     --order) COMPREPLY=($(compgen -W "brightness none" -- "$cur")); return ;;
-    --scale | --frames | --size | --dither | --title) return ;;
+    --scale | --frames | --size | --dither | --title | --keys) return ;;
   esac
   local options="--help --version"
   case $command in
-    run) options+=" --adapter --clock --window --hold --record --format --scale --" ;;
+    run) options+=" --adapter --clock --keys --window --hold --record --format --scale --" ;;
     record) options+=" --adapter --frames --format --scale" ;;
     monitor) options+=" --adapter --square --crt --fullscreen --size --stats --title --give-way --scale" ;;
     state) options+=" --adapter --palette" ;;

@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "adapter/adapter_file.h"
+#include "adapter/bios_data.h"
 #include "adapter/frame.h"
 #include "adapter/frame_ring.h"
 #include "adapter/frame_stream.h"
+#include "adapter/keyboard.h"
 #include "adapter/shared_state.h"
 
 namespace vga::fuzz {
@@ -37,6 +39,11 @@ void openAdapterInput(const std::uint8_t* data, std::size_t size,
         reader.next(std::chrono::milliseconds(0));
         publish_frame(adapter);
         if (const auto frame = reader.next(std::chrono::milliseconds(0))) render(*frame);
+        // The keyboard, its script and the data area as the file holds them.
+        bios_retrace(adapter.state());
+        std::uint16_t ax = 0x1100, flags = 0;
+        keyboard_bios(adapter.state(), ax, 0, flags);
+        read_keyboard_port(adapter.state(), 0x60);
     } catch (const AdapterError&) {
     }
 }

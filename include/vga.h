@@ -14,8 +14,10 @@
 /* Video BIOS set-mode: AH = 0, AL = mode. */
 static inline void Mode(UWORD mode)
 {
-    struct pc_regs r = {0, 0, 0, 0};
+    struct pc_regs r;
+
     r.ax = mode;
+    r.bx = r.cx = r.dx = r.si = r.di = r.ds = r.es = 0;
     pc_interrupt(0x10, &r);
 }
 

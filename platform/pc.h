@@ -8,6 +8,8 @@
 #ifndef PC_H
 #define PC_H
 
+#include "pc_regs.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -16,20 +18,11 @@ extern "C" {
 unsigned char inp(unsigned short port);
 void outp(unsigned short port, unsigned char value);
 
-/* Register block for a software interrupt: in and out.  An initialiser
-   that names only ax to dx leaves the others 0. */
-struct pc_regs {
-    unsigned short ax, bx, cx, dx;
-#ifdef __cplusplus
-    unsigned short si = 0, di = 0, ds = 0, es = 0;
-#else
-    unsigned short si, di, ds, es;
-#endif
-};
-
-/* Issue software interrupt `number` (only 10h, the video BIOS, is wired).
-   A far pointer passed in the registers must point into the video window
-   or the transfer buffer; anything else is a fault. */
+/* Issue software interrupt `number`: 10h the video BIOS, 16h the keyboard
+   (AH=00h, 01h, 02h, 05h, 10h, 11h), 1Ah AH=00h the tick count, 21h DOS
+   (AH=02h, 09h, 2Ch, 4Ch).  Anything else ends the program, naming the
+   interrupt and AH.  A far pointer passed in the registers must point into
+   the memory pc_real_ptr gives; anything else is a fault. */
 void pc_interrupt(unsigned char number, struct pc_regs *regs);
 
 /* A buffer in conventional memory for BIOS functions that take a far
@@ -39,7 +32,8 @@ void pc_interrupt(unsigned char number, struct pc_regs *regs);
 #define PC_TRANSFER_BYTES 4096
 unsigned short pc_transfer_segment(void);
 
-/* The host address of real-mode memory segment:offset.  Only the video
+/* The host address of real-mode memory segment:offset.  Only the BIOS data
+   area 0040:0000 to 0040:00FF (read and written as on a PC), the video
    window A000:0000 to BFFF:000F and the transfer buffer are present;
    anything else is a fault. */
 unsigned char *pc_real_ptr(unsigned short segment, unsigned short offset);

@@ -17,12 +17,6 @@ bool is_executable(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::filesystem::path own_folder() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path();
-}
-
 std::filesystem::path sibling_program(const char* name) {
     const std::filesystem::path folder = own_folder();
     return folder.empty() ? folder : folder / name;

@@ -4,10 +4,9 @@
 
 #include <filesystem>
 
-namespace vga {
+#include "lib/process/own_folder.h"
 
-// The running executable's folder; empty when it cannot be told.
-std::filesystem::path own_folder();
+namespace vga {
 
 // `name` in the running executable's folder; empty when that folder cannot
 // be told.

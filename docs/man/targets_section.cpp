@@ -20,7 +20,7 @@ std::string section() {
     std::ostringstream out;
     out << "Chosen by the ending, in any case (*.GIF* is *.gif*):\n\n";
     for (const vga::TargetType& type : vga::target_types()) {
-        out << heading(type.shown) << "\n\t" << type.manual;
+        out << heading(type.shown) << "\n\t" << vga::target_manual(type);
         if (type.scales) out << " Takes *--scale*.";
         if (type.streams) out << " Can go to standard output.";
         out << "\n\n";
@@ -30,8 +30,9 @@ std::string section() {
         << vga::target_endings(true)
         << ". *vga run* gives the command's own standard output to its standard error "
            "meanwhile.\n\n"
-           "An empty target, one with another ending, and *-* without *--format* (or with "
-           "an ending that cannot go to standard output) are usage errors.";
+           "An empty target, one with another ending, *-* without *--format* (or with "
+           "an ending that cannot go to standard output), and a FIFO or device with such an "
+           "ending are usage errors.";
     return out.str();
 }
 

@@ -58,9 +58,16 @@ const VgaLiveCore = (() => {
       return this.host.UTF8ToString(this.host._vga_digests());
     }
 
+    // A key typed while a program runs (its make code, down or up); false
+    // when no program runs or it has not taken the keys typed before.
+    key(code, down) {
+      return Boolean(this.program && this.program._vga_key(code, down ? 1 : 0));
+    }
+
     // Resolves to {status, stdout, stderr} when the program has exited, or
     // at once with status 2 when argv is more than the page gives a program.
-    async run(argv, {clock = "paced"} = {}) {
+    // `keys` is a script as vga run --keys takes it.
+    async run(argv, {clock = "paced", keys = ""} = {}) {
       if (!Array.isArray(argv) || argv.length === 0 || !argv.every((a) => typeof a === "string"))
         throw new Error("argv: a list of strings, the program's name first");
       const factory = this.programs[argv[0]];
@@ -69,10 +76,14 @@ const VgaLiveCore = (() => {
       if (this.running) throw new Error("a program is running");
       if (!["paced", "virtual"].includes(clock))
         throw new Error(`clock: "paced" or "virtual", not ${JSON.stringify(clock)}`);
+      if (typeof keys !== "string") throw new Error(`keys: FRAME:KEY[,FRAME:KEY...], not ${JSON.stringify(keys)}`);
       // Refused before any module sees it: nothing runs, nothing changes.
       const refused = tooLong(argv);
       if (refused)
         return {status: 2, stdout: "", stderr: `vga13: ${argv[0]}: Argument list too long (${refused})\n`};
+      // A bad script is refused with the card untouched; a good one is the run's.
+      const wrong = this.host.ccall("vga_set_keys", "string", ["string"], [keys]);
+      if (wrong) throw new Error(`keys: ${wrong}`);
       this.host.ccall("vga_set_clock", "number", ["string"], [clock]);
       this.running = true;
       this.stopping = false;
@@ -125,6 +136,7 @@ const VgaLiveCore = (() => {
         },
       });
       for (const [name, bytes] of this.files) program.FS.writeFile(name, bytes);
+      this.program = program;
       host._vga_run_begin();
       for (const word of argv) host.ccall("vga_run_word", null, ["string"], [word]);
       const bytes = host._vga_card_bytes();
@@ -140,6 +152,7 @@ const VgaLiveCore = (() => {
       try {
         code = await status;
       } finally {
+        this.program = null;
         // What the program left on the card stays, however it ended.
         host.HEAPU8.set(program.HEAPU8.subarray(card, card + bytes), host._vga_card());
       }

@@ -53,6 +53,7 @@
     const font = host._vga_font();
     screen = new vgaScreen.Screen($("display"), new Uint16Array(host.HEAPU8.buffer, font, 256 * 16).slice());
     core = new VgaLiveCore(host, programs, draw);
+    VgaLiveKeys.attach($("screen"), core);
     for (const block of document.querySelectorAll("script.sample")) core.putFile(block.dataset.name, bytesOf(block));
     host._vga_show_display();
     draw();

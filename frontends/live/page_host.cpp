@@ -14,6 +14,8 @@
 #include "adapter/adapter_file.h"
 #include "adapter/frame.h"
 #include "adapter/frame_stream.h"
+#include "adapter/key_script.h"
+#include "adapter/keyboard.h"
 #include "adapter/retrace_rate.h"
 #include "adapter/shared_state.h"
 #include "frontends/live/gif_animation.h"
@@ -142,6 +144,27 @@ EMSCRIPTEN_KEEPALIVE int vga_set_clock(const char* name) {
     const std::optional<vga::Clock> clock = vga::parse_clock(name);
     if (clock) host().card.state().clock = static_cast<std::uint8_t>(*clock);
     return clock.has_value();
+}
+
+// The key script of the run about to start (vga run --keys syntax; "" for
+// none): "" when taken, else what is wrong with it.
+EMSCRIPTEN_KEEPALIVE const char* vga_set_keys(const char* script) {
+    Host& h = host();
+    try {
+        const std::string_view text = script;
+        vga::start_key_script(h.card.state(), text.empty() ? std::vector<vga::ScriptedKey>{}
+                                                           : vga::parse_key_script(text));
+        h.error.clear();
+    } catch (const vga::KeyScriptError& e) {
+        h.error = e.what();
+    }
+    return h.error.c_str();
+}
+
+// The make code of the key the page names as scripts do; 0 for none.
+EMSCRIPTEN_KEEPALIVE int vga_key_code(const char* name) {
+    const vga::KeyName* key = vga::find_key(name);
+    return key ? key->scan : 0;
 }
 
 // A fresh card (its clock kept) and no runs yet.

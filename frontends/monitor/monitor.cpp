@@ -12,6 +12,8 @@
 
 #include "adapter/adapter_file.h"
 #include "adapter/frame_stream.h"
+#include "adapter/keyboard.h"
+#include "frontends/monitor/monitor_keys.h"
 #include "frontends/monitor/monitor_recording.h"
 #include "lib/process/signal_scope.h"
 #include "lib/render/screenshot.h"
@@ -165,9 +167,13 @@ class Monitor {
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     window_.redraw();
                 break;
+            case SDL_KEYUP:
+                pass_key(event.key, false);
+                break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode key = event.key.keysym.sym;
                 const bool alt = event.key.keysym.mod & KMOD_ALT;
+                if (pass_key(event.key, true)) break;
                 if (key == SDLK_ESCAPE) running_ = false;
                 if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
                     window_.toggle_fullscreen();
@@ -179,6 +185,17 @@ class Monitor {
             default:
                 break;
         }
+    }
+
+    // While a program runs, a key that is not the window's own goes to the
+    // adapter (a held key repeats its make code, as a keyboard does).
+    bool pass_key(const SDL_KeyboardEvent& key, bool down) {
+        if (is_monitor_key(key.keysym.sym, key.keysym.mod) || !adapter_.lock_held(Role::Driver))
+            return false;
+        const std::optional<std::uint8_t> make = adapter_make_code(key.keysym.scancode);
+        if (!make) return false;
+        type_key(adapter_.state(), down ? *make : static_cast<std::uint8_t>(*make | 0x80));
+        return true;
     }
 
     void screenshot() {

@@ -1,6 +1,7 @@
 #include "frontends/recorder/frame_folder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -86,6 +87,11 @@ FrameFolder::FrameFolder(std::filesystem::path folder) : folder_(std::move(folde
     // folder is not followed.
     follow_links(own_name);
     std::error_code ec;
+    // The outermost folder this makes, to remove should no frame come.
+    for (std::filesystem::path missing = own_name;
+         !missing.empty() && !std::filesystem::exists(std::filesystem::symlink_status(missing, ec));
+         missing = missing.parent_path())
+        made_ = missing;
     std::filesystem::create_directories(folder_, ec);
     if (ec || !std::filesystem::is_directory(folder_)) {
         // A file or FIFO under the name makes creating it fail with "File
@@ -117,7 +123,23 @@ FrameFolder::FrameFolder(std::filesystem::path folder) : folder_(std::move(folde
     if (ec) throw FileError(folder_, "cannot read the folder: " + ec.message());
 }
 
-FrameName FrameFolder::claim(std::uint64_t number) {
+// A recording that never got a frame written (it failed, or the run never
+// started) leaves no folder it made.  One that has frames keeps them and
+// the list that names them, for the next recording here.
+FrameFolder::~FrameFolder() {
+    if (finished_ || made_.empty()) return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec))
+        if (entry.path().filename() != kListName) return;
+    if (ec) return;
+    std::filesystem::remove(folder_ / kListName, ec);
+    const std::filesystem::path own_name = folder_.has_filename() ? folder_ : folder_.parent_path();
+    for (std::filesystem::path folder = own_name;; folder = folder.parent_path()) {
+        if (::rmdir(folder.c_str()) != 0 || folder == made_) break;
+    }
+}
+
+std::filesystem::path FrameFolder::claim(std::uint64_t number) {
     std::filesystem::path path = folder_ / frame_file_name(number);
     if (foreign_.contains(number))
         throw FileError(path, "in the way: not written by a recording into this folder");
@@ -128,8 +150,8 @@ FrameName FrameFolder::claim(std::uint64_t number) {
         write_list(ahead);
         listed_ = ahead;
     }
-    const bool replaces = left_behind_.erase(number) > 0;
-    return {std::move(path), replaces};
+    left_behind_.erase(number);  // replaced, not removed at the end
+    return path;
 }
 
 void FrameFolder::finish(std::uint64_t count) {
@@ -142,6 +164,7 @@ void FrameFolder::finish(std::uint64_t count) {
     left_behind_.clear();
     write_list(count);
     listed_ = count;
+    finished_ = true;
 }
 
 void FrameFolder::write_list(std::uint64_t count) const {

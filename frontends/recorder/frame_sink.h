@@ -41,8 +41,9 @@ class TargetError : public std::invalid_argument {
 };
 
 struct SinkOptions {
-    // PNG and GIF captures at 4:3, scale x 320x240 with sharp pixels; 0 keeps
-    // 320x200 with pixel-aspect metadata.
+    // PNG, APNG and GIF captures at 4:3, scale x 320x240 with sharp pixels;
+    // 0: the target row's default (320x200 with pixel-aspect metadata, or
+    // an APNG's 640x480).
     int scale = 0;
     // The ending whose format "-" (standard output) is written in: "gif" or
     // ".gif"; one whose type streams.
@@ -52,8 +53,8 @@ struct SinkOptions {
 // What `target` names: "-" is standard output in `options.format`; an
 // existing folder or a name ending in '/' is a folder; otherwise its
 // ending, in any case.  Throws TargetError for a target of no type, a
-// format for another target than "-", or a scale for a type that takes
-// none.
+// format for another target than "-", a FIFO or device for a type that
+// does not stream, or a scale for a type that takes none.
 const TargetType& check_target(const std::filesystem::path& target, const SinkOptions& options);
 
 // Throws TargetError as check_target does, std::runtime_error naming the

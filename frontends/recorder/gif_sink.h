@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "adapter/frame.h"
-#include "frontends/recorder/encode_pool.h"
 #include "frontends/recorder/frame_sink.h"
 #include "frontends/recorder/gif_timeline.h"
 #include "lib/files/output_file.h"
+#include "lib/pool/encode_pool.h"
 
 struct GifFileType;
 

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "frontends/recorder/frame_file.h"
 #include "lib/files/output_file.h"
 #include "lib/png/png_file.h"
 #include "lib/render/aspect_capture.h"
@@ -24,10 +23,10 @@ bool same_indices(const Frame& a, const Frame& b) {
 // Names are claimed here, in order; the frames are scaled, compressed and
 // written on the pool's threads.
 void PngFolderSink::add(const Frame& frame) {
-    FrameName name = folder_.claim(++count_);
+    std::filesystem::path path = folder_.claim(++count_);
     if (scale_ != 0) {
         written_.push(
-            [path = std::move(name.path), frame, scale = scale_] {
+            [path = std::move(path), frame, scale = scale_] {
                 write_capture(path, frame, scale, kFolderPngLevel, OutputFile::Sync::Never);
             },
             [] {});
@@ -38,21 +37,21 @@ void PngFolderSink::add(const Frame& frame) {
         // The earlier frame's job started first (the pool takes jobs in
         // order), so waiting for its bytes here always ends.
         written_.push(
-            [name = std::move(name), frame = shared, earlier = previous_png_] {
+            [path = std::move(path), frame = shared, earlier = previous_png_] {
                 std::vector<unsigned char> png = earlier.get();
                 replace_palette(png, render(*frame).rgb);
-                write_frame_file(name.path, name.replaces, png.data(), png.size());
+                write_png_bytes(path, png, OutputFile::Sync::Never);
             },
             [] {});
     } else {
         auto compressed = std::make_shared<std::promise<std::vector<unsigned char>>>();
         previous_png_ = compressed->get_future().share();
         written_.push(
-            [name = std::move(name), frame = shared, compressed] {
+            [path = std::move(path), frame = shared, compressed] {
                 const std::vector<unsigned char> png = share_result(*compressed, [&] {
-                    return indexed_png_bytes(name.path, render(*frame), kFolderPngLevel);
+                    return indexed_png_bytes(path, render(*frame), kFolderPngLevel);
                 });
-                write_frame_file(name.path, name.replaces, png.data(), png.size());
+                write_png_bytes(path, png, OutputFile::Sync::Never);
             },
             [] {});
     }

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "frontends/recorder/encode_pool.h"
 #include "frontends/recorder/frame_folder.h"
 #include "frontends/recorder/frame_sink.h"
+#include "lib/pool/encode_pool.h"
 
 namespace vga {
 

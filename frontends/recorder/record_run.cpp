@@ -82,8 +82,14 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
     try {
         const EndWake wake(child.pidfd(), adapter.state().frame_signal);
         std::optional<int> ended;
-        while (!(ended = child.poll())) {
+        while (!(ended = child.poll()) && !reader->lost_from()) {
             while (auto frame = reader->next(50ms, &wake.ended())) take(*frame);
+        }
+        if (const auto lost = reader->lost_from()) {
+            // A recording with a gap is no recording of the run: the frames
+            // before are kept, and the run fails as a failed recording does.
+            sink->finish();
+            throw ShowLost(*lost);
         }
         status = *ended;
         signals.drop();

@@ -1,13 +1,16 @@
 #include "lib/files/output_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -42,6 +45,14 @@ bool written_in_place(const std::filesystem::path& target) {
     return target == "-" || (::stat(target.c_str(), &st) == 0 && is_stream(st));
 }
 
+bool reader_left(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return false;
+    // A pipe with no reader polls as an error; a socket whose peer shut down, as hung up.
+    pollfd poll_fd{fd, 0, 0};
+    return ::poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & (POLLERR | POLLHUP));
+}
+
 namespace {
 
 // The kernel's rule for links, which a link resolved here would bypass: in
@@ -57,6 +68,12 @@ bool may_follow(const std::filesystem::path& link) {
         return true;  // gone meanwhile: nothing is followed
     const bool shared = (folder_st.st_mode & S_ISVTX) && (folder_st.st_mode & S_IWOTH);
     return !shared || link_st.st_uid == ::geteuid() || link_st.st_uid == folder_st.st_uid;
+}
+
+// A name that opens descriptor `fd` of ours, for this process and the
+// ones it starts.
+std::string descriptor_path(int fd) {
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
 }
 
 // ".NAME.XXXXXX.END" beside the file: hidden, and with the target's ending
@@ -86,6 +103,50 @@ mode_t mode_for(const std::filesystem::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
     return 0666 & ~process_umask();
+}
+
+// A file with no name yet in `folder`, which vanishes with its last
+// descriptor however the writer ends (even SIGKILL); -1 where the file
+// system has no such files, or where /proc, which names it for a link
+// and for libraries that open files by name, is not there.
+int open_unnamed(const std::filesystem::path& folder, mode_t mode) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    if (::access(descriptor_path(fd).c_str(), F_OK) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Gives the unnamed file `fd` the name `final`, replacing what is there:
+// linked straight to it when nothing is, else linked under a hidden name
+// beside it and renamed over it.  False with errno set when neither works.
+bool link_unnamed(int fd, const std::filesystem::path& final) {
+    const std::string from = descriptor_path(fd);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, final.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST) return false;
+    int suffix_length = 0;
+    const std::string pattern = temporary_template(final, suffix_length);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = pattern;
+        const std::size_t at = name.size() - static_cast<std::size_t>(suffix_length) - 6;
+        std::uint64_t bits = 0;
+        if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return false;
+        static constexpr char kLetters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (std::size_t i = 0; i < 6; ++i, bits /= 62) name[at + i] = kLetters[bits % 62];
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (::rename(name.c_str(), final.c_str()) == 0) return true;
+        const int error = errno;
+        ::unlink(name.c_str());
+        errno = error;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 void sync_folder(const std::filesystem::path& file) {
@@ -140,14 +201,21 @@ OutputFile::OutputFile(std::filesystem::path target, Sync sync)
     if (exists && ::access(final_.c_str(), W_OK) != 0)
         throw FileError(target_, "cannot write", errno);
 
-    int suffix_length = 0;
-    std::string pattern = temporary_template(final_, suffix_length);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemps(name.data(), suffix_length, O_CLOEXEC);
-    if (fd_ < 0) throw FileError(target_, "cannot create a file beside it", errno);
-    writing_ = name.data();
-    temporary_ = true;
+    const std::filesystem::path folder = final_.has_parent_path() ? final_.parent_path() : ".";
+    fd_ = open_unnamed(folder, 0600);
+    if (fd_ >= 0) {
+        writing_ = descriptor_path(fd_);
+    } else {
+        // A named one, which only the destructor or the watchdog removes.
+        int suffix_length = 0;
+        std::string pattern = temporary_template(final_, suffix_length);
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd_ = ::mkostemps(name.data(), suffix_length, O_CLOEXEC);
+        if (fd_ < 0) throw FileError(target_, "cannot create a file beside it", errno);
+        writing_ = name.data();
+        temporary_ = true;
+    }
     ::fchmod(fd_, mode_for(final_));
 }
 
@@ -173,13 +241,16 @@ void OutputFile::commit() {
         (replaces_ || (errno != EINVAL && errno != EROFS)))
         throw FileError(target_, "cannot write", errno);
     if (fd_ == STDOUT_FILENO) return;
+    // An unnamed file is named while it is still open: its name is its descriptor.
+    if (replaces_ && !temporary_ && !link_unnamed(fd_, final_))
+        throw FileError(target_, "cannot replace", errno);
     const int closed = stream_ ? std::fclose(stream_) : ::close(fd_);
     const int close_error = errno;
     stream_ = nullptr;
     fd_ = -1;
     if (closed != 0) throw FileError(target_, "cannot write", close_error);
     if (!replaces_) return;
-    if (::rename(writing_.c_str(), final_.c_str()) != 0)
+    if (temporary_ && ::rename(writing_.c_str(), final_.c_str()) != 0)
         throw FileError(target_, "cannot replace", errno);
     writing_ = final_;
     temporary_ = false;

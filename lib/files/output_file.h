@@ -1,8 +1,11 @@
 // A file written so that its name only ever shows a whole file: the data
-// goes to a temporary file beside the target (hidden, unpredictable name,
-// same ending) and replaces the target only on commit(), after it is on
-// disk. Without commit() the temporary file is removed, so an error on the
-// way leaves the target as it was.
+// goes to a temporary file in the target's folder and replaces the target
+// only on commit(), after it is on disk. Where the file system allows, the
+// temporary file has no name at all, so that it vanishes with its writer
+// however the writer ends (even SIGKILL); elsewhere it is a hidden file
+// beside the target (unpredictable name, same ending). Without commit() the
+// temporary file is removed, so an error on the way leaves the target as
+// it was.
 //
 // A target that exists and is not a regular file (a device, a FIFO) is
 // written directly and never replaced; "-" is standard output. A symbolic
@@ -38,6 +41,11 @@ std::string lower_ending(const std::filesystem::path& target);
 // (standard output), or an existing device or FIFO.
 bool written_in_place(const std::filesystem::path& target);
 
+// Whether `fd` is a pipe or socket whose reader has gone (as `head -c 100`
+// does once it has its bytes): a write failed for that is the reader's
+// choice, which a command ends on quietly, as GNU tools do.
+bool reader_left(int fd);
+
 // The file `target` names through its symbolic links, if any (a link to a
 // file not there yet names the file to make, as a write through it would).
 // A link in a shared sticky folder (as /tmp) that is neither ours nor the
@@ -59,12 +67,14 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     const std::filesystem::path& target() const { return target_; }
-    // Where the bytes go until commit: the temporary file, or the target
-    // itself when it is not replaced ("-" for standard output).
+    // A name that opens where the bytes go until commit: the temporary file
+    // (a /proc name for an unnamed one, valid while this lives), or the
+    // target itself when it is not replaced ("-" for standard output).
     const std::filesystem::path& writing_path() const { return writing_; }
     // False when the target is written directly (standard output, device, FIFO).
     bool replaces() const { return replaces_; }
-    // The temporary file while there is one (before commit), else empty.
+    // The named temporary file while there is one (before commit), else
+    // empty: what is left on disk should the writer be killed outright.
     std::filesystem::path temporary_path() const { return temporary_ ? writing_ : ""; }
 
     // A buffered stream on the file, made on first use.
@@ -83,7 +93,7 @@ class OutputFile {
     std::filesystem::path writing_;  // where the bytes go now
     bool replaces_ = true;
     Sync sync_;
-    bool temporary_ = false;  // a temporary file exists that commit() has not renamed
+    bool temporary_ = false;  // a named temporary file exists that commit() has not renamed
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
 };

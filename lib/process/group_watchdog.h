@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <vector>
 
@@ -27,8 +28,12 @@ class GroupWatchdog {
 
     // The process group to stop.
     void watch(pid_t group);
+    // One more leftover, made after the start (a few, each shorter than
+    // PATH_MAX, are kept).
+    void remove_too(const std::filesystem::path& leftover);
 
   private:
+    void send(const void* data, std::size_t size) const;
     void say(char byte) const;
     pid_t pid_ = -1;
     pid_t group_ = 0;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <vector>
+
+#include "adapter/frame.h"
+#include "adapter/retrace_rate.h"
 
 namespace vga {
 
@@ -11,8 +15,38 @@ namespace {
 
 using enum TargetKind;
 
+// Settings for speed at sharp pixels.  H.264: x264's fastest preset, which
+// also leaves out the deblocking filter that would soften the pixels' edges,
+// with CABAC back for a third smaller files; four threads keep its frames in
+// flight, and so its memory, small.  VP9: the real-time mode at its fastest,
+// rows and tile columns in parallel, holding no frames back (a third less
+// memory, the same pictures).  FFV1 (level 3 in 16 slices) and UtVideo: one
+// thread an encoder, as many encoders side by side as the recorder runs.
+constexpr VideoOption kH264[]{
+    {"preset", "ultrafast"}, {"x264-params", "cabac=1"}, {"crf", "18"}, {"threads", "4"}};
+constexpr VideoOption kMp4[]{{"movflags", "+faststart"}};
+constexpr VideoOption kVp9[]{{"crf", "30"},
+                             {"b", "0"},
+                             {"deadline", "realtime"},
+                             {"cpu-used", "8"},
+                             {"row-mt", "1"},
+                             {"tile-columns", "2"},
+                             {"threads", "4"},
+                             {"lag-in-frames", "0"}};
+constexpr VideoOption kFfv1[]{{"level", "3"}, {"slices", "16"}, {"threads", "1"}};
+constexpr VideoOption kUtVideo[]{{"threads", "1"}};
+
+constexpr VideoFormat kMp4Video{"H.264", "libx264", "MP4", "mp4", "yuv420p", false,
+                                1600,    1200,      kH264, kMp4,  true};
+constexpr VideoFormat kWebmVideo{"VP9", "libvpx-vp9", "WebM", "webm", "yuv420p",
+                                 false, 1600,         1200,   kVp9,   {}};
+constexpr VideoFormat kMkvVideo{"FFV1", "ffv1", "Matroska", "matroska", "bgr0",
+                                true,   320,    200,        kFfv1,      {}};
+constexpr VideoFormat kAviVideo{"UtVideo", "utvideo", "AVI", "avi",    "gbrp",
+                                true,      320,       200,   kUtVideo, {}};
+
 // clang-format off
-constexpr std::array<TargetType, 9> kTargets{{
+constexpr std::array<TargetType, 10> kTargets{{
     {Folder, "/", "DIR/", "numbered PNGs, one a frame (an existing folder needs no /)",
      "Every frame as _DIR_/000001.png, 000002.png, ...: 320x200 paletted PNGs with "
      "6:5 pixel-aspect metadata. An existing folder is one with or without the /; "
@@ -26,23 +60,20 @@ constexpr std::array<TargetType, 9> kTargets{{
      "that begin in a slot already shown are left out, and a picture that stays "
      "lengthens its image.",
      true, true},
+    {Apng, ".apng", "FILE.apng", "every frame at 70.086 Hz, 640x480 full colour",
+     "Every frame as an animated PNG in full colour, each shown 14 or 15 ms so that "
+     "the frames keep to 70.086 a second in players that count whole milliseconds. "
+     "Its pictures are those of a folder recorded with the same *--scale* (2, "
+     "640x480, without one); after the first, a frame stores only what changed.",
+     true, false, 2},
     {Html, ".html", "FILE.html", "a web page that replays the recording",
      "A web page that replays the recording in a browser, its player and its data "
      "in the one file.",
      false, true},
-    {Video, ".mp4", "FILE.mp4", "H.264 video, 1600x1200",
-     "H.264 (libx264), 1600x1200 with 5x6 sharp pixels, 70.086 fps, "
-     "converted with the BT.709 matrix at limited range and tagged so.",
-     false, false},
-    {Video, ".webm", "FILE.webm", "VP9 video, 1600x1200",
-     "VP9 (libvpx), made as *.mp4* is.",
-     false, true},
-    {Video, ".mkv", "FILE.mkv", "lossless FFV1 video, 320x200",
-     "Lossless FFV1 at 320x200, marked 4:3.",
-     false, true},
-    {Video, ".avi", "FILE.avi", "lossless UtVideo video, 320x200",
-     "Lossless UtVideo at 320x200, marked 4:3.",
-     false, false},
+    {Video, ".mp4", "FILE.mp4", "", "", false, false, 0, &kMp4Video},
+    {Video, ".webm", "FILE.webm", "", "", false, true, 0, &kWebmVideo},
+    {Video, ".mkv", "FILE.mkv", "", "", false, true, 0, &kMkvVideo},
+    {Video, ".avi", "FILE.avi", "", "", false, false, 0, &kAviVideo},
     {Digest, ".txt", "FILE.txt", "a digest line a frame",
      "One line a frame: number, mode, SHA-256 of the palette and of the pixels.",
      false, true},
@@ -79,12 +110,33 @@ std::string target_endings(bool streaming_only) {
     return list;
 }
 
+std::string target_summary(const TargetType& type) {
+    const VideoFormat* v = type.video;
+    if (!v) return std::string(type.summary);
+    return (v->archive ? "lossless " : "") + std::string(v->codec_name) + " video, " +
+           std::to_string(v->width) + "x" + std::to_string(v->height);
+}
+
+std::string target_manual(const TargetType& type) {
+    const VideoFormat* v = type.video;
+    if (!v) return std::string(type.manual);
+    const std::string codec = std::string(v->codec_name) + " (" + std::string(v->codec) + ") in " +
+                              std::string(v->container) + ", ";
+    const std::string size = std::to_string(v->width) + "x" + std::to_string(v->height);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.3f fps", kRefreshHz);
+    if (v->archive) return "Lossless " + codec + size + " marked 4:3, " + std::string(rate) + ".";
+    return codec + size + " with " + std::to_string(v->width / kWidth) + "x" +
+           std::to_string(v->height / kHeight) + " sharp pixels, " + std::string(rate) +
+           ", converted with the BT.709 matrix at limited range and tagged so.";
+}
+
 std::string target_help() {
     std::string help;
     for (const TargetType& type : kTargets) {
         std::string line = "    " + std::string(type.shown);
         line.resize(15, ' ');
-        line += type.summary;
+        line += target_summary(type);
         if (type.scales) line += "; --scale";
         if (type.streams) line += type.scales ? ", streams" : "; streams";
         help += line + "\n";

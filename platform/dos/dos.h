@@ -23,7 +23,7 @@ struct dos_regs {
 
 #define DOS_CARRY 0x0001
 
-/* Software interrupt 10h or 21h with the registers in *r. */
+/* Software interrupt `number` with the registers in *r. */
 void dos_int(int number, struct dos_regs *r);
 
 /* int 21h with DS and ES at the program's segment unless set; on carry sets

@@ -1,8 +1,10 @@
 /*
  * void dos_int(int number, struct dos_regs *r)
  *
- * Issues software interrupt 10h (the video BIOS) or 21h (DOS) with the
- * registers in *r and stores the registers and flags it returns there.  The
+ * Issues software interrupt `number` with the registers in *r and stores
+ * the registers and flags it returns there.  The number is written into the
+ * interrupt instruction itself (real mode has no read-only code), and a
+ * jump after the write empties the prefetch queue that may hold the old one.  The
  * caller's DS, ES, EBX, ESI, EDI and EBP are preserved, as the C calling
  * convention needs; the big-real-mode limits are set again afterwards.  Layout of struct dos_regs (dos.h): eax 0, ebx 4,
  * ecx 8, edx 12, esi 16, edi 20, ds 24, es 26, flags 28.
@@ -18,6 +20,10 @@ dos_int:
         pushl   %edi
         pushw   %ds
         pushw   %es
+        movb    8(%ebp), %al
+        movb    %al, %cs:.Lint+1
+        jmp     .Lfetched
+.Lfetched:
         movl    12(%ebp), %ebx
         movw    26(%ebx), %es
         movl    0(%ebx), %eax
@@ -27,13 +33,8 @@ dos_int:
         movl    20(%ebx), %edi
         pushw   24(%ebx)
         movl    4(%ebx), %ebx
-        popw    %ds                     /* 8(%ebp) below is SS-relative */
-        cmpb    $0x10, 8(%ebp)
-        je      .L10
-        int     $0x21
-        jmp     .Ldone
-.L10:   int     $0x10
-.Ldone:
+        popw    %ds
+.Lint:  .byte   0xCD, 0x21              /* int $number */
         pushfw
         calll   dos_big_limits
         movl    %esp, %ebp              /* a BIOS may not keep BP */

@@ -26,6 +26,7 @@ void pc_interrupt(unsigned char number, struct pc_regs *regs) {
     regs->di = (unsigned short)r.edi;
     regs->ds = r.ds;
     regs->es = r.es;
+    regs->flags = r.flags;
 }
 
 /* Taken from the heap on first use, so that programs without far-pointer

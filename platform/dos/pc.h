@@ -6,6 +6,8 @@
 #ifndef PC_H
 #define PC_H
 
+#include "pc_regs.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -21,19 +23,8 @@ static inline void outp(unsigned short port, unsigned char value) {
     __asm__ volatile("outb %0, %1" : : "a"(value), "Nd"(port));
 }
 
-/* Register block for a software interrupt: in and out.  An initialiser
-   that names only ax to dx leaves the others 0. */
-struct pc_regs {
-    unsigned short ax, bx, cx, dx;
-#ifdef __cplusplus
-    unsigned short si = 0, di = 0, ds = 0, es = 0;
-#else
-    unsigned short si, di, ds, es;
-#endif
-};
-
-/* Issue software interrupt `number` (10h, the video BIOS, or 21h, DOS).
-   A segment register left 0 is the program's own segment. */
+/* Issue software interrupt `number`, the machine's own.  A segment
+   register left 0 is the program's own segment. */
 void pc_interrupt(unsigned char number, struct pc_regs *regs);
 
 /* A buffer in conventional memory for BIOS functions that take a far

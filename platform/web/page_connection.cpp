@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "adapter/frame_stream.h"
+#include "adapter/keyboard.h"
 #include "adapter/retrace_clock.h"
 #include "adapter/shared_state.h"
 #include "platform/connection.h"
@@ -34,6 +35,9 @@ struct Connection {
         machine.set_trace([this](const PortAccess& a) {
             if (!a.write) hand_over_new_frame();
         });
+        machine.set_retrace_waited([this] { hand_over_new_frame(); });
+        // The page may type into the screen whenever a program runs.
+        machine.set_typing_always(true);
     }
 
     void hand_over_new_frame() {
@@ -78,9 +82,17 @@ void check_intact() {}
 // The program's own main, renamed at its compilation: its status, returned
 // or passed to exit, reaches the page through exit in either case, even
 // when main returns only after sleeping.
-int vga_program_main(int argc, char* argv[]);
+// A C program's main has C linkage, a C++ program's C++ linkage; the one
+// the program defines is the one there.
+int vga_program_main(int argc, char* argv[]) __attribute__((weak));
+namespace vga::pc::c_program {
+extern "C" int vga_program_main(int argc, char* argv[]) __attribute__((weak));
+}
 
-int main(int argc, char* argv[]) { std::exit(vga_program_main(argc, argv)); }
+int main(int argc, char* argv[]) {
+    std::exit(::vga_program_main ? ::vga_program_main(argc, argv)
+                                 : vga::pc::c_program::vga_program_main(argc, argv));
+}
 
 extern "C" {
 
@@ -88,4 +100,12 @@ extern "C" {
 // after it ends.
 EMSCRIPTEN_KEEPALIVE void* vga_card() { return &vga::memory_card(); }
 EMSCRIPTEN_KEEPALIVE unsigned vga_card_bytes() { return static_cast<unsigned>(vga::state_bytes()); }
+
+// A key typed into the page's screen goes down (its make code) or up; the
+// program takes it at its next retrace or keyboard access.  0 when the
+// keys typed and not yet taken fill the queue.
+EMSCRIPTEN_KEEPALIVE int vga_key(int make_code, int down) {
+    const auto code = static_cast<std::uint8_t>(down ? make_code : make_code | 0x80);
+    return vga::type_key(vga::memory_card(), code);
+}
 }

@@ -64,7 +64,7 @@ TEST_F(BiosTest, ReportsTheModeAndTheCard) {
     }
 }
 
-TEST_F(BiosTest, UnknownFunctionsLeaveTheRegistersAndAreTraced) {
+TEST_F(BiosTest, UnknownVideoFunctionsLeaveTheRegistersAndAreTraced) {
     std::vector<std::uint16_t> traced;
     machine_.set_unanswered_trace([&](std::uint8_t number, const Registers& r) {
         traced.push_back(number << 8 | r.ax >> 8);
@@ -79,10 +79,8 @@ TEST_F(BiosTest, UnknownFunctionsLeaveTheRegistersAndAreTraced) {
     Registers ega{.ax = 0x1200, .bx = 0x0020};
     machine_.interrupt(0x10, ega);
     EXPECT_EQ(ega.bx, 0x0020);
-    Registers dos{.ax = 0x4C00};
-    machine_.interrupt(0x21, dos);
-    EXPECT_EQ(traced.size(), std::size(functions) + 2);
-    EXPECT_EQ(traced.back(), 0x214C);
+    EXPECT_EQ(traced.size(), std::size(functions) + 1);
+    EXPECT_EQ(traced.back(), 0x1012);
     EXPECT_EQ(adapter_.state().mode, kModeGraphics);
 }
 

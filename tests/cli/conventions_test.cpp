@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lib/targets/targets.h"
 #include "tests/support/process_output.h"
@@ -55,6 +56,24 @@ struct Case {
 
 void expect_absent(const fs::path& file) { EXPECT_FALSE(fs::exists(file)) << file << " was made"; }
 
+// Standard error says `what` once.
+std::function<void(const fs::path&)> said_once(std::string what) {
+    return [what = std::move(what)](const fs::path& d) {
+        const std::string err = read_file(d / ".stderr-kept");
+        EXPECT_EQ(err.find(what), err.rfind(what)) << err;
+    };
+}
+
+// The folder holds `names` and nothing else (hidden partial files
+// included), but for the kept standard error.
+std::function<void(const fs::path&)> only(std::vector<std::string> names) {
+    return [names = std::move(names)](const fs::path& d) {
+        std::vector<std::string> found = entries(d);
+        std::erase(found, ".stderr-kept");
+        EXPECT_EQ(found, names);
+    };
+}
+
 TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
     const Case cases[] = {
         // Misuse: status 2, the program and subcommand first, a pointer to --help.
@@ -78,6 +97,9 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          ".gif"},
         {"vga run --record - --format mp4 -- true", 2,
          "vga run: --format: .mp4 cannot go to standard output", ".mkv"},
+        // So does a FIFO, refused before anyone is waited for.
+        {"mkfifo f.apng && vga record f.apng", 2,
+         "vga record: cannot record to f.apng: a FIFO or device takes only", "not .apng"},
         // Asked for a window where there is no display: said once, and why.
         {"make-demo-picture p.img && env -u DISPLAY -u WAYLAND_DISPLAY vga run --window -- "
          "getpic p.img 1 1 1 0",
@@ -114,6 +136,17 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
          "vga img: out.jpg: cannot write .jpg files", "Try 'vga img --help'",
          [](const fs::path& d) { expect_absent(d / "out.jpg"); }},
         {"vga-img --fill a.img b.png", 2, "vga-img: --fill applies only", ""},
+        // A picture file is read front to back, its first 64,896 bytes, from a
+        // FIFO too; an image must be a regular file.
+        {"make-demo-picture p.img && cat p.img p.img > long.img && vga img long.img o.png", 0, "",
+         "", [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "o.png")); }},
+        {"make-demo-picture p.img && mkfifo f.img && { cat p.img > f.img & } && vga img f.img "
+         "o.png",
+         0, "", "", [](const fs::path& d) { EXPECT_TRUE(fs::exists(d / "o.png")); }},
+        {"make-demo-picture p.img && vga img p.img q.png && mkfifo f.png && "
+         "{ timeout 5 cat q.png > f.png 2>/dev/null & } && vga img f.png o.img",
+         1, "vga img: f.png: not a regular file", "",
+         [](const fs::path& d) { expect_absent(d / "o.img"); }},
         {"make-demo-picture --frobnicate", 2, "make-demo-picture: --frobnicate: unknown option", "",
          [](const fs::path& d) { expect_absent(d / "--frobnicate"); }},
         {"make-demo-picture ''", 2, "make-demo-picture: ", "empty file name"},
@@ -162,9 +195,43 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
         {"make-demo-picture p.img && echo junk > J && VGA_ADAPTER=$PWD/J VGA_NO_MONITOR=1 EmberOut "
          "p.img 1",
          3, "EmberOut: adapter ", "not a virtual adapter"},
+        // A port trace that cannot be written is said once, with the reason; the
+        // program goes on and keeps its own status.
+        {"make-demo-picture p.img && vga run --clock virtual -- sh -c 'ulimit -f 1; "
+         "VGA_TRACE=t.txt exec getpic p.img 2 2 2 0'",
+         0, "getpic: port trace t.txt: cannot write: File too large; the trace stops here\n", "",
+         said_once("port trace")},
+        {"make-demo-picture p.img && vga run --clock virtual -- env VGA_TRACE=/dev/full getpic "
+         "p.img 1 1 1 0",
+         0,
+         "getpic: port trace /dev/full: cannot write: No space left on device; the trace stops "
+         "here\n",
+         "", said_once("port trace")},
+        {"make-demo-picture p.img && vga run --clock virtual -- env VGA_TRACE=no/t.txt getpic "
+         "p.img 1 1 1 0",
+         0, "getpic: port trace no/t.txt: cannot open: No such file or directory", "",
+         said_once("port trace")},
+        // A run that never starts leaves no folder it made for its recording.
+        {"vga run --record od/a/ -- no-such-command", 127,
+         "vga run: cannot run 'no-such-command': No such file or directory", "", only({})},
+        {"mkdir od && vga run --record od/a/ -- no-such-command", 127, "vga run: cannot run", "",
+         only({"od"})},
         // Failure: status 1, named.
         {"vga img missing.png out.img", 1, "vga img: ", "missing.png",
          [](const fs::path& d) { expect_absent(d / "out.img"); }},
+        // Past the file size limit: the reason, and no partial file; an old file stays.
+        {"make-demo-picture p.img && (ulimit -f 1; vga img p.img o.png)", 1,
+         "vga img: o.png: cannot write: File too large", "", only({"p.img"})},
+        {"make-demo-picture p.img && (ulimit -f 1; vga img --aspect p.img o.png)", 1,
+         "vga img: o.png: cannot write: File too large", "", only({"p.img"})},
+        {"make-demo-picture p.img && vga img p.img q.png && (ulimit -f 1; vga img q.png o.img)", 1,
+         "vga img: o.img: cannot write: File too large", "", only({"p.img", "q.png"})},
+        {"make-demo-picture p.img && echo old > o.png && (ulimit -f 1; vga img p.img o.png)", 1,
+         "vga img: o.png: cannot write: File too large", "",
+         [](const fs::path& d) {
+             only({"o.png", "p.img"})(d);
+             EXPECT_EQ(read_file(d / "o.png"), "old\n");
+         }},
         // Help on standard output, status 0, no file written.
         {"make-demo-picture --help", 0, "", "",
          [](const fs::path& d) { expect_absent(d / "--help"); }},
@@ -363,6 +430,50 @@ TEST(Targets, ThoseThatStreamGoWholeToStandardOutput) {
                 break;
             default:
                 EXPECT_EQ(bytes, read_file(dir / ("named" + ending)));
+        }
+    }
+}
+
+// A reader that stops early (`| head -c 100`) ends a recording to standard
+// output quietly, as GNU tools end: no message, SIGPIPE's status, the run
+// stopped.  A binary recording is not written to a terminal (misuse).
+TEST(Targets, StandardOutputsReaderMayStopEarlyAndATerminalTakesNoBinary) {
+    TempDir dir;
+    ASSERT_EQ(run_in(dir.path(), "make-demo-picture p.img && vga reset --adapter A --clock virtual")
+                  .status,
+              0);
+    const std::string long_show = " getpic p.img 70 3000 70 0";
+    for (const TargetType& type : target_types()) {
+        if (!type.streams) continue;
+        const std::string format(type.ending.substr(1));
+        SCOPED_TRACE(format);
+        // A PNG or a page is written whole at the end, before the reader can stop.
+        if (type.kind != TargetKind::LastPng && type.kind != TargetKind::Html) {
+            const Result run =
+                run_in(dir.path(), "{ vga run --record - --format " + format + " --" + long_show +
+                                       "; echo $? > status; } | head -c 100 > /dev/null");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(read_file(dir / "status"), "141\n");
+            const Result record = run_in(
+                dir.path(), "{ timeout 30 vga record --adapter A --format " + format +
+                                " -; echo $? > status; } | head -c 100 > /dev/null & sleep 0.5; "
+                                "VGA_ADAPTER=$PWD/A VGA_NO_MONITOR=1" +
+                                long_show + "; wait");
+            EXPECT_EQ(record.err, "");
+            EXPECT_EQ(read_file(dir / "status"), "141\n");
+        }
+
+        // Through a terminal of its own, standard error kept apart.
+        run_in(dir.path(),
+               "script -qec 'vga run --record - --format " + format +
+                   " -- getpic p.img 1 1 1 0 2>err' /dev/null > /dev/null; echo $? > status");
+        const bool text = type.kind == TargetKind::Html || type.kind == TargetKind::Digest;
+        EXPECT_EQ(read_file(dir / "status"), text ? "0\n" : "2\n");
+        if (!text) {
+            EXPECT_TRUE(starts_with(read_file(dir / "err"),
+                                    "vga run: standard output is a terminal; a " +
+                                        std::string(type.ending) + " recording is not written"))
+                << read_file(dir / "err");
         }
     }
 }

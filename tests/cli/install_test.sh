@@ -15,7 +15,11 @@ for program in vga vga-img getpic getpic-blank EmberOut; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
   ! readelf -d "$prefix/bin/$program" | grep -i 'r\(un\)\?path' | grep -qF "$build" ||
     fail "bin/$program keeps a run path into $build"
+  # The video libraries are the video module's alone, loaded when a video ending is named.
+  ! readelf -d "$prefix/bin/$program" | grep -q 'NEEDED.*libav' ||
+    fail "bin/$program maps the video libraries at every start"
 done
+[ -f "$prefix/lib/vga13/vga13-video.so" ] || fail "lib/vga13/vga13-video.so not installed"
 
 clean_env=(env -i HOME="$prefix" PATH=/usr/bin:/bin VGA_NO_MONITOR=1)
 sample=$prefix/share/vga13/samples/sunset.img
@@ -38,6 +42,23 @@ if env -i HOME="$prefix" PATH=/usr/bin:/bin "$prefix/elsewhere/vga" img "$sample
 else
   grep -q '^vga img: cannot find vga-img' "$prefix/err" || fail "unclear message: $(cat "$prefix/err")"
 fi
+
+# Video endings load the video module from the install's libdir; a vga
+# with none there says which module is missing, and records nothing.
+"${clean_env[@]}" "$prefix/bin/vga" run --record "$prefix/show.mkv" -- getpic "$sample" 1 1 1 0 \
+  2> "$prefix/err" || fail "a video recording failed: $(cat "$prefix/err")"
+[ -s "$prefix/show.mkv" ] || fail "the video recording is empty"
+mkdir -p "$prefix/no/module"
+cp "$prefix/bin/vga" "$prefix/no/module/vga"
+status=0
+"${clean_env[@]}" "$prefix/no/module/vga" run --record "$prefix/lost.mkv" -- true 2> "$prefix/err" ||
+  status=$?
+[ "$status" = 1 ] || fail "a missing video module gave status $status"
+grep -q "^vga run: cannot record .*lost.mkv: the video module .*/lib/vga13/vga13-video.so is not installed$" \
+  "$prefix/err" || fail "unclear message without the video module: $(cat "$prefix/err")"
+[ ! -e "$prefix/lost.mkv" ] || fail "a recording was left without the video module"
+"${clean_env[@]}" "$prefix/no/module/vga" run --record "$prefix/fine.gif" -- true ||
+  fail "a GIF recording failed without the video module"
 
 for page in vga vga-img getpic getpic-blank EmberOut; do
   [ -f "$prefix/share/man/man1/$page.1" ] || fail "man page $page.1 not installed"

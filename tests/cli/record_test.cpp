@@ -184,6 +184,68 @@ TEST_F(RecordTest, ATargetThatTakesNoMoreIsAFailureNotADeath) {
     EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"fifo.gif", "p.img"}));
 }
 
+// A recorder that stops taking frames (Ctrl-Z, SIGSTOP) holds the show
+// back for a bounded while only.  Run again, it finishes its file with the
+// frames it took, says from which frame the show went on without it, and
+// fails.  A second recorder meanwhile is refused.
+TEST_F(RecordTest, AStoppedRecorderHoldsTheShowBackOnlyForAWhile) {
+    const fs::path txt = dir_ / "held.txt";
+    MarkedProcess recorder = record({txt.string()});
+    wait_for_recorder();
+    ASSERT_EQ(show(2), 0);
+    const SharedState& state = adapter_.state();
+    for (int i = 0; i < 500 && state.consumed.load() != state.retraces.load(); ++i)
+        std::this_thread::sleep_for(10ms);
+    const std::uint64_t taken = state.retraces.load();
+    ASSERT_EQ(state.consumed.load(), taken) << "the first show was not all taken";
+    recorder.signal(SIGSTOP);
+
+    MarkedProcess second = record({(dir_ / "second.txt").string()});
+    EXPECT_EQ(second.wait_for(5s), std::optional<int>(1));
+    EXPECT_NE(second.err().find("another recorder is attached"), std::string::npos) << second.err();
+
+    // Far more frames than the ring holds: held back, then let go.
+    int status = 0;
+    testing::run_output("VGA_ADAPTER='" + adapter_.path().string() +
+                            "' VGA_NO_MONITOR=1 timeout 30 '" + bin("getpic").string() + "' '" +
+                            picture_.string() + "' 40 40 40 0",
+                        &status);
+    EXPECT_EQ(status, 0) << "the show did not go on without the recorder";
+    EXPECT_GT(state.retraces.load(), taken + 64);
+
+    recorder.signal(SIGCONT);
+    EXPECT_EQ(recorder.wait_for(5s), std::optional<int>(1));
+    const std::string err = recorder.err();
+    EXPECT_NE(err.find("vga record: " + std::to_string(taken) + " frames recorded to " +
+                       txt.string() + "\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("vga record: the show went on without the recording from frame " +
+                       std::to_string(taken + 1) + ":"),
+              std::string::npos)
+        << err;
+    const std::string text = read_file(txt);
+    EXPECT_EQ(digests(text).size(), taken);
+    EXPECT_EQ(text.back(), '\n');
+}
+
+// Killed outright mid-recording, vga record leaves nothing of it, for
+// every ending: no handler runs, so the file being written must be one
+// that vanishes with it.  An old file of the name stays as it was.
+TEST_F(RecordTest, KilledOutrightItLeavesNoPartialFile) {
+    write_file(dir_ / "old.gif", {'o', 'l', 'd'});
+    for (const char* name : {"x.txt", "x.gif", "x.html", "x.mkv", "x.mp4", "old.gif"}) {
+        SCOPED_TRACE(name);
+        MarkedProcess recorder = record({(dir_ / name).string()});
+        wait_for_recorder();
+        ASSERT_EQ(show(2), 0);
+        recorder.signal(SIGKILL);
+        EXPECT_EQ(recorder.wait(), 128 + SIGKILL);
+        EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"old.gif", "p.img"}));
+    }
+    EXPECT_EQ(read_file(dir_ / "old.gif"), "old");
+}
+
 TEST_F(RecordTest, AFifoWithNoReaderIsWaitedForSayingSoUntilASignalStopsIt) {
     const fs::path fifo = dir_ / "fifo.gif";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

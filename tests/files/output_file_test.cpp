@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -37,13 +38,13 @@ TEST(OutputFile, TheTargetShowsTheOldFileUntilCommitThenTheWholeNewOne) {
         put(out, "new ");
         put(out, "data");
         EXPECT_EQ(read_file(dir / "out.gif"), "old");
-        // Beside the target, hidden, and with its ending (ffmpeg picks formats by it).
-        const fs::path temporary = out.writing_path();
-        EXPECT_EQ(temporary.parent_path(), dir.path());
-        EXPECT_EQ(temporary.filename().string().front(), '.');
-        EXPECT_EQ(temporary.extension(), ".gif");
+        // Unnamed while written, so that a writer killed outright leaves
+        // nothing; its name still opens it, for libraries that open by name.
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.gif"});
+        std::fflush(out.stream());
+        EXPECT_EQ(read_file(out.writing_path()), "new data");
+        EXPECT_EQ(out.temporary_path(), "");
         out.commit();
-        EXPECT_FALSE(fs::exists(temporary));
     }
     EXPECT_EQ(read_file(dir / "out.gif"), "new data");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.gif"});
@@ -72,11 +73,16 @@ TEST(OutputFile, AReadOnlyTargetIsNotReplaced) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kept.gif"});
 }
 
-TEST(OutputFile, TemporaryNamesDoNotRepeat) {
+TEST(OutputFile, TwoWritersOfOneTargetEachWriteTheirOwnFileAndTheLastCommitWins) {
     TempDir dir;
     OutputFile a(dir / "x.mp4"), b(dir / "x.mp4");
     EXPECT_NE(a.writing_path(), b.writing_path());
-    EXPECT_EQ(entries(dir.path()).size(), 2u);
+    put(a, "first");
+    put(b, "second");
+    b.commit();
+    a.commit();
+    EXPECT_EQ(read_file(dir / "x.mp4"), "first");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"x.mp4"});
 }
 
 TEST(OutputFile, ALinkIsFollowedAndKept) {

@@ -10,7 +10,6 @@
 #include "adapter/shared_state.h"
 #include "frontends/recorder/gif_sink.h"
 #include "frontends/recorder/record_run.h"
-#include "frontends/recorder/video_sink.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"
@@ -46,8 +45,8 @@ TEST(RecordDemo, GifGivesBackTheShownColoursAndMp4HasEveryFrameAt70086Fps) {
     adapter.state().clock = static_cast<std::uint8_t>(Clock::Virtual);
 
     GifSink gif(dir / "demo.gif");
-    VideoSink mp4(dir / "demo.mp4");
-    TeeSink tee({&gif, &mp4});
+    const std::unique_ptr<FrameSink> mp4 = make_sink(dir / "demo.mp4");
+    TeeSink tee({&gif, mp4.get()});
     RunOptions options;
     options.argv = {GETPIC, (dir / "pic.img").string(), "12", "5", "12", "0"};
     ASSERT_EQ(record_run(adapter, options, &tee), 0);

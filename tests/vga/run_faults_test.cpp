@@ -402,13 +402,10 @@ TEST_F(RunFaultsTest, VgaRunKilledOutrightLeavesNeitherItsAdapterNorAPartialReco
         argv.insert(argv.end(),
                     {"--", bin("getpic").string(), picture_.string(), "70", "700", "70", "0"});
         MarkedProcess run(argv);
-        // The fresh adapter is made, and the recording's hidden file beside its target.
-        for (int i = 0; i < 500; ++i) {
-            if (!entries(tmp).empty() && (!*target || !entries(out_).empty())) break;
-            std::this_thread::sleep_for(10ms);
-        }
+        // The fresh adapter is made, and the recording under way.
+        for (int i = 0; i < 500 && entries(tmp).empty(); ++i) std::this_thread::sleep_for(10ms);
         ASSERT_EQ(entries(tmp).size(), 1u);
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(500ms);
         run.signal(SIGKILL);
         EXPECT_EQ(run.wait(), 128 + SIGKILL);
         EXPECT_TRUE(run.none_left_within(1s));
@@ -444,6 +441,15 @@ TEST_F(RunFaultsTest, AFifoTargetWithNoReaderIsWaitedForAndASignalEndsTheWaitInO
         EXPECT_EQ(run.wait_for(2s), std::optional<int>(128 + SIGTERM));
         EXPECT_EQ(run.err(), waiting);
         EXPECT_TRUE(run.none_left_within(1s));
+        EXPECT_EQ(entries(tmp), std::vector<std::string>{}) << "the temporary adapter stayed";
+    }
+    {
+        // Killed outright during the wait: the watchdog removes the adapter.
+        MarkedProcess run(argv);
+        ASSERT_TRUE(said_waiting(run)) << run.err();
+        run.signal(SIGKILL);
+        EXPECT_EQ(run.wait_for(2s), std::optional<int>(128 + SIGKILL));
+        for (int i = 0; i < 200 && !entries(tmp).empty(); ++i) std::this_thread::sleep_for(10ms);
         EXPECT_EQ(entries(tmp), std::vector<std::string>{}) << "the temporary adapter stayed";
     }
     // A reader that comes later gets the whole recording; the wait was said once.

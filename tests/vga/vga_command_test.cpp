@@ -289,7 +289,8 @@ TEST_F(VgaCommandTest, PngFilesAreWrittenAsEveryOtherRecordingIs) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
     EXPECT_EQ(read_png(dir_ / "real.png").index[1000], 1000 % 251);
 
-    // A file that cannot be written says why and leaves nothing.
+    // A file that cannot be written says why and leaves nothing, nor the
+    // folder a recording made and got no frame into.
     std::vector<std::string> before = entries(dir_.path());
     for (const std::string target : {"big.png", "frames/"}) {
         const std::string path = (dir_ / target).string();
@@ -303,10 +304,7 @@ TEST_F(VgaCommandTest, PngFilesAreWrittenAsEveryOtherRecordingIs) {
             EXPECT_NE(failed.out.find("File too large"), std::string::npos) << failed.out;
         }
     }
-    before.push_back("frames");
-    std::sort(before.begin(), before.end());
     EXPECT_EQ(entries(dir_.path()), before);
-    EXPECT_EQ(entries(dir_ / "frames"), std::vector<std::string>{".vga-frames"});
 }
 
 // A target no file can be made for fails before the command starts, not

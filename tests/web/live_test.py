@@ -437,6 +437,11 @@ class LiveTest(unittest.TestCase):
         before = len(b.text("console"))
         b.driver.find_element("css selector", "button[data-program=EmberOut]").click()
         time.sleep(0.5)
+        # While it runs, a key typed into the screen is the program's, Esc too;
+        # dispatchEvent says false when the page's default was prevented.
+        typed = ("return document.getElementById('screen').dispatchEvent(new KeyboardEvent("
+                 "'keydown', {code: 'Escape', key: 'Escape', bubbles: true, cancelable: true}))")
+        self.assertFalse(b.driver.execute_script(typed))
         # One program at a time, as on a DOS machine: a second run is refused.
         with self.assertRaisesRegex(AssertionError, "a program is running"):
             b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
@@ -447,6 +452,7 @@ class LiveTest(unittest.TestCase):
         while "exit status" not in b.text("console")[before:] and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertIn("exit status 130", b.text("console")[before:])
+        self.assertTrue(b.driver.execute_script(typed))
         frames = len(b.call("vgaLive.digests()").splitlines())
         self.assertTrue(10 < frames < 200, frames)
         result = b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
@@ -532,6 +538,10 @@ class LiveTest(unittest.TestCase):
         self.assertEqual(b.driver.execute_script("return performance.getEntriesByType('resource').length"), 0)
         for call, message in [("vgaLive.run(['sh'])", "no program"),
                               ("vgaLive.run(['getpic'], {clock: 'live'})", "clock"),
+                              ("vgaLive.run(['getpic'], {keys: '3:Foo'})",
+                               "keys: key 'Foo' in '3:Foo' is not a key name"),
+                              ("vgaLive.run(['getpic'], {keys: '5:a,3:b'})", "keys: frame 3 in '3:b' comes before"),
+                              ("vgaLive.run(['getpic'], {keys: 5})", "keys: FRAME:KEY"),
                               ("vgaLive.putFile('../x', new Uint8Array(1))", "slashes")]:
             with self.subTest(call=call):
                 with self.assertRaisesRegex(AssertionError, message):

@@ -1,6 +1,7 @@
 // vga-img: converts ordinary images to 320x200 256-colour picture files and back.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "lib/convert/picture_file.h"
 #include "lib/convert/quantize.h"
 #include "lib/files/output_file.h"
+#include "lib/process/signal_scope.h"
 #include "tools/img/decode_image.h"
 #include "tools/img/png_export.h"
 #include "version/version_text.h"
@@ -200,6 +202,9 @@ int main(int argc, char** argv) {
 
     if (const std::string why = adapter_in_the_way(s.out); !why.empty()) return fail(why);
 
+    // Past the file size limit the write fails with a reason to report,
+    // and the file being written goes with it.
+    const vga::SignalScope size_limit({SIGXFSZ}, vga::SignalScope::Action::Ignore);
     try {
         writes_picture ? to_picture(s) : to_png(s);
     } catch (const std::bad_alloc&) {

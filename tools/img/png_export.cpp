@@ -2,13 +2,15 @@
 
 #include <png.h>
 #include <stb_image_resize.h>
+#include <zlib.h>
 
 #include <new>
 #include <string>
 #include <vector>
 
 #include "lib/convert/file_error.h"
-#include "lib/files/output_file.h"
+#include "lib/png/png_file.h"
+#include "lib/png/png_writer.h"
 
 namespace vgaimg {
 
@@ -59,37 +61,35 @@ std::vector<png_color> shown_palette(const Picture& picture) {
     return palette;
 }
 
-// libpng reports errors by longjmp, so everything with a destructor is made before setjmp.
+// What libpng's describing step needs, made before it: libpng reports
+// errors by longjmp, which skips destructors.
+struct Described {
+    const Rows* rows;
+    std::vector<png_color> palette;
+    std::vector<png_bytep> row_pointers;
+};
+
+void describe(png_structp png, png_infop info, const void* data) {
+    auto& d = *static_cast<const Described*>(data);
+    png_set_IHDR(png, info, png_uint_32(d.rows->width), png_uint_32(d.rows->height), 8,
+                 d.rows->colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (d.rows->colour_type == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(png, info, d.palette.data(), int(d.palette.size()));
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(d.row_pointers.data()));
+}
+
+// Made in memory, then written as an OutputFile, so that a failed write
+// (a full disk, the file size limit) says why and leaves no partial file.
 void write_rows(const std::filesystem::path& file, const Rows& rows, const Picture& picture) {
-    const std::vector<png_color> palette = shown_palette(picture);
-    std::vector<png_bytep> row_pointers(std::size_t(rows.height));
+    Described d{&rows, shown_palette(picture), std::vector<png_bytep>(std::size_t(rows.height))};
     const std::size_t stride = std::size_t(rows.width) * rows.bytes_per_pixel();
     for (int y = 0; y < rows.height; ++y) {
-        row_pointers[std::size_t(y)] = const_cast<png_bytep>(rows.bytes.data() + y * stride);
+        d.row_pointers[std::size_t(y)] = const_cast<png_bytep>(rows.bytes.data() + y * stride);
     }
-    vga::OutputFile out(file);
-
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::bad_alloc();
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw FileError(file, "cannot write the PNG data");
-    }
-    png_init_io(png, out.stream());
-    png_set_IHDR(png, info, png_uint_32(rows.width), png_uint_32(rows.height), 8, rows.colour_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (rows.colour_type == PNG_COLOR_TYPE_PALETTE) {
-        png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    }
-    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_set_rows(png, info, row_pointers.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    out.commit();
+    vga::write_png_bytes(file, vga::png_bytes(file, Z_DEFAULT_COMPRESSION, describe, &d));
 }
 
 }  // namespace

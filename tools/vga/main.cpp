@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     app.footer(
         "Exit status: 0 success, 1 failure, 2 misuse (vga run: the command's).  "
         "'vga COMMAND --help' and vga(1) tell more.");
-    const std::string version = vga::version_text("vga");
+    const std::string version = vga::vga_version_text();
     app.set_version_flag("--version", version);
     int status = 0;
     vga::cli::add_run_command(app, status);

@@ -1,5 +1,7 @@
 // vga record: whatever an adapter shows, from now on, into any target that
 // vga run --record takes.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -78,10 +80,30 @@ void add_record_command(CLI::App& app, int& status) {
         RecordOptions options;
         options.frames = opt->frames;
         options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
-        const std::uint64_t frames = record_adapter(adapter, *sink, stop, options);
-        progress.finish();
-        std::fprintf(stderr, "vga record: %s\n", recorded(frames, *sink, opt->target).c_str());
-        status = 0;
+        // A reader of standard output that stopped early (`| head -c 100`)
+        // ends the recording, quietly, as GNU tools end.
+        const auto reader_gone = [&] { return opt->target == "-" && reader_left(STDOUT_FILENO); };
+        options.still_wanted = [&] { return !reader_gone(); };
+        try {
+            const std::uint64_t frames = record_adapter(adapter, *sink, stop, options);
+            progress.finish();
+            if (reader_gone()) {
+                status = 128 + SIGPIPE;
+                return;
+            }
+            std::fprintf(stderr, "vga record: %s\n", recorded(frames, *sink, opt->target).c_str());
+            status = 0;
+        } catch (const RecordingCutShort& cut) {
+            // Finished, but not all the show: said, and a failure.
+            progress.finish();
+            std::fprintf(stderr, "vga record: %s\nvga record: %s\n",
+                         recorded(cut.frames(), *sink, opt->target).c_str(), cut.what());
+            status = 1;
+        } catch (const std::exception&) {
+            if (!reader_gone()) throw;
+            progress.finish();
+            status = 128 + SIGPIPE;
+        }
     });
 }
 

@@ -3,6 +3,8 @@
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include <string_view>
 
 #include "adapter/adapter_file.h"
+#include "adapter/key_script.h"
+#include "adapter/keyboard.h"
 #include "adapter/shared_state.h"
 #include "frontends/recorder/adapter_target.h"
 #include "frontends/recorder/frame_sink.h"
@@ -45,6 +49,7 @@ struct RunArgs {
     int scale = 0;
     bool window = false;
     bool hold = false;
+    std::vector<ScriptedKey> keys;
     std::vector<std::string> command;
 };
 
@@ -88,7 +93,18 @@ void add_run_options(CLI::App& cmd, RunArgs& args) {
                  "show the run in a monitor window that closes a second after it");
     cmd.add_flag("--hold", args.hold,
                  "a window (as --window) kept open after the run until it is closed");
-    cmd.set_version_flag("--version", version_text("vga"));
+    cmd.add_option_function<std::string>(
+           "--keys",
+           [&args](const std::string& script) {
+               try {
+                   args.keys = parse_key_script(script);
+               } catch (const KeyScriptError& e) {
+                   throw CLI::ValidationError("--keys", e.what());
+               }
+           },
+           "keys pressed as retraces of the run begin (below)")
+        ->type_name("SCRIPT");
+    cmd.set_version_flag("--version", vga_version_text());
     cmd.footer(
         "CLOCK: virtual runs as fast as it can, paced at 70.086 Hz frame-exact, live follows\n"
         "the wall clock.  Default: virtual when recording a fresh adapter, else paced; a\n"
@@ -96,6 +112,10 @@ void add_run_options(CLI::App& cmd, RunArgs& args) {
         "TARGET, by its ending in any case:\n" +
         target_help() +
         "With --record - the command's standard output goes to standard error.\n"
+        "SCRIPT: FRAME:KEY[,FRAME:KEY...], frames in order, each key pressed as retrace FRAME\n"
+        "of the run begins (0: before it starts) and released at the next; KEY one of\n" +
+        key_name_list() +
+        " (any case).\n"
         "Everything after --, or from the first word that is not an option, is the command,\n"
         "byte for byte.");
 }
@@ -160,17 +180,20 @@ int run_held(const RunArgs& args, SignalScope& held, bool& started) {
     if (!clock && (temp || args.window))
         clock = args.record.empty() || args.window ? Clock::Paced : Clock::Virtual;
     if (clock) adapter.state().clock = static_cast<std::uint8_t>(*clock);
+    // The script belongs to this run: none clears what an earlier run left.
+    if (!adapter.lock_held(Role::Driver)) start_key_script(adapter.state(), args.keys);
 
-    std::unique_ptr<FrameSink> sink;
-    if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options(args));
-    held.hold();
-    if (const int sig = held.came()) return 128 + sig;
-    // Should vga run be killed outright, the command's group is stopped and
-    // what would have been removed on the way out is removed.
+    // Should vga run be killed outright, even while a FIFO target waits for
+    // its reader, the command's group is stopped and what would have been
+    // removed on the way out is removed.
     std::vector<std::filesystem::path> leftovers;
     if (temp) leftovers.push_back(temp->folder());
-    if (sink && !sink->partial_file().empty()) leftovers.push_back(sink->partial_file());
     GroupWatchdog watchdog(leftovers);
+    std::unique_ptr<FrameSink> sink;
+    if (args.recording) sink = make_recording_sink("vga run", args.record, sink_options(args));
+    if (sink && !sink->partial_file().empty()) watchdog.remove_too(sink->partial_file());
+    held.hold();
+    if (const int sig = held.came()) return 128 + sig;
 
     std::optional<RunMonitor> monitor;
     if (args.window && !adapter.lock_held(Role::Monitor)) {
@@ -222,6 +245,8 @@ int run(const RunArgs& args) {
         return run_held(args, held, started);
     } catch (const std::exception&) {
         if (const int sig = held.came(); sig && !started) return 128 + sig;
+        // A reader of the recording that stopped early ended the run, quietly.
+        if (args.record == "-" && reader_left(STDOUT_FILENO)) return 128 + SIGPIPE;
         throw;
     }
 }

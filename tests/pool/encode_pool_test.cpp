@@ -1,7 +1,7 @@
 // The recorders' encoding threads: results in submission order whatever
 // order the jobs finish in, at most `limit` in flight, a job's exception
 // passed on, and a pool that can be dropped with work still queued.
-#include "frontends/recorder/encode_pool.h"
+#include "lib/pool/encode_pool.h"
 
 #include <gtest/gtest.h>
 

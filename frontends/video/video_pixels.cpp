@@ -1,8 +1,9 @@
-#include "frontends/recorder/video_pixels.h"
+#include "frontends/video/video_pixels.h"
 
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -13,7 +14,14 @@ extern "C" {
 namespace vga {
 namespace {
 
-constexpr int kSharpWidth = 1600, kSharpHeight = 1200;
+VideoPixels::Kind kind_of(const VideoFormat& format) {
+    using enum VideoPixels::Kind;
+    if (format.pixels == "bgr0") return bgr0;
+    if (format.pixels == "gbrp") return gbrp;
+    if (format.pixels == "yuv420p" && !format.archive) return yuv420p_sharp;
+    throw std::invalid_argument("no video pixels " + std::string(format.pixels) + " for " +
+                                std::string(format.codec));
+}
 
 // Each pixel's colour, components in `order` (indices into red, green,
 // blue), as one 4-byte store; with a stride of 3 the next pixel overwrites
@@ -44,20 +52,21 @@ void pack_planes(const IndexedImage& image, std::array<int, 3> order,
 
 // Nearest-neighbour scaling to YUV 4:2:0 with the BT.709 matrix at limited
 // range, chroma sited as MPEG-2 has it.
-SwsContext* sharp_scaler() {
+SwsContext* sharp_scaler(int width, int height) {
     SwsContext* sws = sws_alloc_context();
     if (!sws) throw std::bad_alloc();
     av_opt_set_int(sws, "sws_flags", SWS_POINT, 0);
     av_opt_set_int(sws, "srcw", kWidth, 0);
     av_opt_set_int(sws, "srch", kHeight, 0);
     av_opt_set_int(sws, "src_format", AV_PIX_FMT_RGB24, 0);
-    av_opt_set_int(sws, "dstw", kSharpWidth, 0);
-    av_opt_set_int(sws, "dsth", kSharpHeight, 0);
+    av_opt_set_int(sws, "dstw", width, 0);
+    av_opt_set_int(sws, "dsth", height, 0);
     av_opt_set_int(sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
     av_opt_set_int(sws, "dst_v_chr_pos", 128, 0);
     if (sws_init_context(sws, nullptr, nullptr) < 0) {
         sws_freeContext(sws);
-        throw std::runtime_error("cannot make the 1600x1200 scaler");
+        throw std::runtime_error("cannot make the " + std::to_string(width) + "x" +
+                                 std::to_string(height) + " scaler");
     }
     int *inverse = nullptr, *table = nullptr;
     int source_full = 0, full = 0, brightness = 0, contrast = 0, saturation = 0;
@@ -70,10 +79,13 @@ SwsContext* sharp_scaler() {
 
 }  // namespace
 
-VideoPixels::VideoPixels(Kind kind) : kind_(kind) {
-    if (kind == Kind::yuv420p_sharp) {
+VideoPixels::VideoPixels(const VideoFormat& format)
+    : kind_(kind_of(format)), width_(format.width), height_(format.height) {
+    if (kind_ == Kind::yuv420p_sharp) {
         rgb_.resize(kPixelBytes * 3 + 1);
-        scaler_ = sharp_scaler();
+        scaler_ = sharp_scaler(width_, height_);
+    } else if (width_ != kWidth || height_ != kHeight) {
+        throw std::invalid_argument(std::string(format.codec) + " keeps 320x200");
     }
 }
 
@@ -94,8 +106,8 @@ AVPixelFormat VideoPixels::format() const {
     return AV_PIX_FMT_YUV420P;
 }
 
-int VideoPixels::width() const { return kind_ == Kind::yuv420p_sharp ? kSharpWidth : kWidth; }
-int VideoPixels::height() const { return kind_ == Kind::yuv420p_sharp ? kSharpHeight : kHeight; }
+int VideoPixels::width() const { return width_; }
+int VideoPixels::height() const { return height_; }
 
 FramePtr VideoPixels::new_frame() {
     FramePtr frame(av_frame_alloc());

@@ -1,7 +1,9 @@
 // Video recording, encoded and written in-process with libavcodec and
-// libavformat at 70.086 fps.  Shared formats (.mp4, .webm) are scaled with
-// sharp pixels to 1600x1200 (each pixel 5 wide, 6 tall: exact 4:3);
-// archive formats (.mkv, .avi) keep 320x200 losslessly, marked 4:3.
+// libavformat at 70.086 fps, in the format a target row names
+// (lib/targets): shared formats (.mp4, .webm) are scaled with sharp pixels
+// (1600x1200: each pixel 5 wide, 6 tall, exact 4:3); archive formats (.mkv,
+// .avi) keep 320x200 losslessly, marked 4:3.  It lives in the video module,
+// which only a recording to a video ending loads (video_module.h).
 //
 // Archive formats are coded on several encoders at once, each taking a
 // whole group of pictures (which starts with a key frame and depends on
@@ -15,32 +17,24 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
-#include "frontends/recorder/av_video.h"
-#include "frontends/recorder/encode_pool.h"
 #include "frontends/recorder/frame_sink.h"
-#include "frontends/recorder/video_pixels.h"
+#include "frontends/video/av_video.h"
+#include "frontends/video/video_pixels.h"
 #include "lib/files/output_file.h"
+#include "lib/pool/encode_pool.h"
+#include "lib/targets/targets.h"
 
 namespace vga {
 
-// True for the endings VideoSink writes (".mp4", ".webm", ".mkv", ".avi").
-bool is_video_ending(std::string_view ending);
-
-struct VideoFormat;  // an ending's encoder, muxer and settings
-
 class VideoSink : public FrameSink {
   public:
-    // Throws std::runtime_error naming the target when this system's
-    // libavcodec lacks the encoder, FileError when the file cannot be made,
-    // std::invalid_argument for an ending it does not write.
-    explicit VideoSink(const std::filesystem::path& target)
-        : VideoSink(target, lower_ending(target)) {}
-    // Writes `target` in the format of `ending` (".mp4", ".webm", ".mkv",
-    // ".avi"), whatever its name; "-" is standard output.
-    VideoSink(const std::filesystem::path& target, std::string_view ending);
+    // Writes `target` in `format`, whatever its name; "-" is standard
+    // output.  Throws std::runtime_error naming the target when this
+    // system's libavcodec lacks the encoder, FileError when the file cannot
+    // be made.
+    VideoSink(const std::filesystem::path& target, const VideoFormat& format);
     ~VideoSink() override;
     void add(const Frame& frame) override;
     void finish() override;

@@ -1,9 +1,8 @@
-#include "frontends/recorder/video_sink.h"
+#include "frontends/video/video_sink.h"
 
 #include <malloc.h>
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -13,18 +12,8 @@
 
 namespace vga {
 
-struct VideoFormat {
-    std::string_view ending;
-    const char* muxer;
-    VideoPixels::Kind pixels;
-    const char* codec;
-    AvOptions encoder_options;
-    AvOptions muxer_options;
-    bool in_groups;  // coded a group of pictures at a time on several encoders
-};
-
 struct VideoSink::Lane {
-    explicit Lane(VideoPixels::Kind kind) : pixels(kind) {}
+    explicit Lane(const VideoFormat& format) : pixels(format) {}
     VideoPixels pixels;
     std::optional<VideoEncoder> encoder;  // the archive formats', made on first use
 };
@@ -38,65 +27,14 @@ constexpr std::size_t kGroupFrames = 12;
 // ahead of it (about 1 ms a frame against its 5 to 15).
 constexpr unsigned kScalers = 1;
 
-// Settings for speed at sharp pixels.  H.264: x264's fastest preset, which
-// also leaves out the deblocking filter that would soften the pixels' edges,
-// with CABAC back for a third smaller files; four threads keep its frames in
-// flight, and so its memory, small.  VP9: the real-time mode at its fastest,
-// rows and tile columns in parallel, holding no frames back (a third less
-// memory, the same pictures).  FFV1 (level 3 in 16 slices) and UtVideo: one
-// thread an encoder, as many encoders side by side as there are lanes;
-// FFV1's key frame every kGroupFrames frames starts each lane's group.
-const std::array<VideoFormat, 4>& formats() {
-    using enum VideoPixels::Kind;
-    static const std::array<VideoFormat, 4> table{{
-        {".mp4",
-         "mp4",
-         yuv420p_sharp,
-         "libx264",
-         {{"preset", "ultrafast"}, {"x264-params", "cabac=1"}, {"crf", "18"}, {"threads", "4"}},
-         {{"video_track_timescale", std::to_string(kRetraceMilliHertz)},
-          {"movflags", "+faststart"}},
-         false},
-        {".webm",
-         "webm",
-         yuv420p_sharp,
-         "libvpx-vp9",
-         {{"crf", "30"},
-          {"b", "0"},
-          {"deadline", "realtime"},
-          {"cpu-used", "8"},
-          {"row-mt", "1"},
-          {"tile-columns", "2"},
-          {"threads", "4"},
-          {"lag-in-frames", "0"}},
-         {},
-         false},
-        {".mkv",
-         "matroska",
-         bgr0,
-         "ffv1",
-         {{"level", "3"}, {"slices", "16"}, {"g", std::to_string(kGroupFrames)}, {"threads", "1"}},
-         {},
-         true},
-        {".avi", "avi", gbrp, "utvideo", {{"threads", "1"}}, {}, true},
-    }};
-    return table;
+AvOptions options_of(std::span<const VideoOption> options) {
+    AvOptions out;
+    for (const VideoOption& option : options) out.emplace_back(option.name, option.value);
+    return out;
 }
 
-const VideoFormat* format_for(std::string_view ending) {
-    for (const VideoFormat& format : formats())
-        if (format.ending == ending) return &format;
-    return nullptr;
-}
-
-const VideoFormat& format_of(const std::filesystem::path& target, std::string_view ending) {
-    const VideoFormat* format = format_for(ending);
-    if (!format) throw std::invalid_argument(target.string() + ": not a video ending");
-    return *format;
-}
-
-bool wants_global_header(const char* muxer) {
-    const AVOutputFormat* format = av_guess_format(muxer, nullptr, nullptr);
+bool wants_global_header(const std::string& muxer) {
+    const AVOutputFormat* format = av_guess_format(muxer.c_str(), nullptr, nullptr);
     return format && (format->flags & AVFMT_GLOBALHEADER);
 }
 
@@ -109,10 +47,12 @@ EncoderSettings settings_for(const VideoFormat& format, const VideoPixels& pixel
     s.height = pixels.height();
     s.frame_rate = kFrameRate;
     // 320x200 shown at 4:3: pixels 5/6 as wide as tall.
-    if (format.in_groups) s.sample_aspect = {5, 6};
-    s.bt709_limited = !format.in_groups;
-    s.global_header = wants_global_header(format.muxer);
-    s.options = format.encoder_options;
+    if (format.archive) s.sample_aspect = {5, 6};
+    s.bt709_limited = !format.archive;
+    s.global_header = wants_global_header(std::string(format.muxer));
+    s.options = options_of(format.encoder_options);
+    // A key frame starts each lane's group, which depends on nothing before it.
+    if (format.archive) s.options.emplace_back("g", std::to_string(kGroupFrames));
     return s;
 }
 
@@ -130,24 +70,30 @@ void keep_large_blocks_on_the_heap() {
     std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 32 << 20); });
 }
 
+AvOptions muxer_options_of(const VideoFormat& format) {
+    AvOptions options;
+    if (format.frame_timescale)
+        options.emplace_back("video_track_timescale", std::to_string(kRetraceMilliHertz));
+    for (auto& option : options_of(format.muxer_options)) options.push_back(std::move(option));
+    return options;
+}
+
 }  // namespace
 
-bool is_video_ending(std::string_view ending) { return format_for(ending) != nullptr; }
-
-VideoSink::VideoSink(const std::filesystem::path& target, std::string_view ending)
+VideoSink::VideoSink(const std::filesystem::path& target, const VideoFormat& format)
     : target_(target),
-      format_(format_of(target, ending)),
+      format_(format),
       out_(target),
-      pool_(format_.in_groups ? video_encoders() : kScalers),
+      pool_(format_.archive ? video_encoders() : kScalers),
       done_(pool_, pool_.workers()) {
-    if (format_.in_groups) keep_large_blocks_on_the_heap();
+    if (format_.archive) keep_large_blocks_on_the_heap();
     try {
-        check_encoder(format_.codec);
+        check_encoder(std::string(format_.codec));
     } catch (const std::runtime_error& missing) {
         throw std::runtime_error("cannot record " + target.string() + ": " + missing.what());
     }
     for (unsigned i = 0; i < pool_.workers(); ++i)
-        lanes_.push_back(std::make_unique<Lane>(format_.pixels));
+        lanes_.push_back(std::make_unique<Lane>(format_));
     settings_ = settings_for(format_, lanes_[0]->pixels);
     // Encoders are opened on the threads, whose signals are blocked, so that
     // the threads an encoder starts leave the recording's signals to it.
@@ -155,14 +101,15 @@ VideoSink::VideoSink(const std::filesystem::path& target, std::string_view endin
         writer_
             .submit([&] {
                 const VideoEncoder* encoder;
-                if (format_.in_groups) {
+                if (format_.archive) {
                     encoder = &lanes_[0]->encoder.emplace(settings_);
                 } else {
                     shared_encoder_ = std::make_unique<VideoEncoder>(settings_);
                     encoder = shared_encoder_.get();
                 }
-                muxer_ = std::make_unique<VideoMuxer>(format_.muxer, out_.writing_path(), target_,
-                                                      *encoder, format_.muxer_options);
+                muxer_ = std::make_unique<VideoMuxer>(std::string(format_.muxer).c_str(),
+                                                      out_.writing_path(), target_, *encoder,
+                                                      muxer_options_of(format_));
             })
             .get();
     } catch (const FileError&) {
@@ -184,7 +131,7 @@ VideoSink::~VideoSink() {
 void VideoSink::add(const Frame& frame) {
     gathering_.push_back(render(frame));
     ++frames_;
-    if (gathering_.size() == (format_.in_groups ? kGroupFrames : 1)) send_batch();
+    if (gathering_.size() == (format_.archive ? kGroupFrames : 1)) send_batch();
 }
 
 // Batch k goes to lane k mod lanes; at most as many batches wait as there
@@ -200,7 +147,7 @@ void VideoSink::send_batch() {
 
 VideoSink::Batch VideoSink::work(Lane& lane, std::vector<IndexedImage> images, std::int64_t first) {
     Batch batch;
-    if (!format_.in_groups) {
+    if (!format_.archive) {
         for (std::size_t i = 0; i < images.size(); ++i)
             batch.frames.push_back(lane.pixels.frame(images[i], first + std::int64_t(i)));
         return batch;

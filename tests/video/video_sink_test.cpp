@@ -1,4 +1,4 @@
-#include "frontends/recorder/video_sink.h"
+#include "frontends/video/video_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "frontends/recorder/av_video.h"
+#include "frontends/video/av_video.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"
@@ -18,6 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::run_output;
 
+// The format the target row of `target`'s ending names.
+const VideoFormat& format_of(const fs::path& target) {
+    return *find_target_type(lower_ending(target))->video;
+}
+
 class VideoSinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -27,7 +32,7 @@ class VideoSinkTest : public ::testing::Test {
 
     std::vector<Frame> record(const fs::path& target, int count) {
         std::vector<Frame> frames;
-        VideoSink sink(target);
+        VideoSink sink(target, format_of(target));
         for (int i = 0; i < count; ++i) {
             frames.push_back(testing::pattern_frame(i * 5, i + 1));
             sink.add(frames.back());
@@ -130,7 +135,7 @@ TEST_F(VideoSinkTest, SharedFormatsGiveBackThePaletteColoursOfFlatAreas) {
         SCOPED_TRACE(ending);
         const fs::path target = dir_ / (std::string("flat") + ending);
         {
-            VideoSink sink(target);
+            VideoSink sink(target, format_of(target));
             for (int i = 0; i < 3; ++i) sink.add(frame);
             sink.finish();
         }

@@ -1,4 +1,4 @@
-#include "frontends/recorder/encode_pool.h"
+#include "lib/pool/encode_pool.h"
 
 #include <malloc.h>
 #include <pthread.h>

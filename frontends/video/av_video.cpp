@@ -1,4 +1,4 @@
-#include "frontends/recorder/av_video.h"
+#include "frontends/video/av_video.h"
 
 #include <mutex>
 #include <stdexcept>

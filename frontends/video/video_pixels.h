@@ -1,7 +1,7 @@
 // Frames in the pixel format their encoder takes: the palette's colours are
 // laid out once a frame, then every pixel is a table look-up.  The shared
-// formats' frames are scaled with sharp pixels to 1600x1200 (each pixel 5
-// wide, 6 tall: exact 4:3) and converted to YUV with the BT.709 matrix at
+// formats' frames are scaled with sharp pixels to their size (1600x1200:
+// each pixel 5 wide, 6 tall, exact 4:3) and converted to YUV with the BT.709 matrix at
 // limited range, the one their files are tagged with.
 #pragma once
 
@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "adapter/frame.h"
-#include "frontends/recorder/av_video.h"
+#include "frontends/video/av_video.h"
+#include "lib/targets/targets.h"
 
 struct SwsContext;
 struct AVBufferPool;
@@ -22,9 +23,10 @@ class VideoPixels {
     enum class Kind {
         bgr0,           // four bytes a pixel, the fourth unused (FFV1)
         gbrp,           // a plane of green, one of blue, one of red (UtVideo)
-        yuv420p_sharp,  // 1600x1200, 4:2:0 (H.264, VP9)
+        yuv420p_sharp,  // scaled, 4:2:0 (H.264, VP9)
     };
-    explicit VideoPixels(Kind kind);
+    // In the pixel format and size `format` names.
+    explicit VideoPixels(const VideoFormat& format);
     ~VideoPixels();
     VideoPixels(const VideoPixels&) = delete;
     VideoPixels& operator=(const VideoPixels&) = delete;
@@ -44,6 +46,7 @@ class VideoPixels {
     void fill(const IndexedImage& image, std::int64_t pts, AVFrame& frame);
 
     Kind kind_;
+    int width_, height_;
     std::vector<unsigned char> rgb_;  // the 320x200 RGB the scaler reads
     SwsContext* scaler_ = nullptr;
     FramePtr reused_;

@@ -321,10 +321,13 @@ class LiveTest(unittest.TestCase):
         # ffmpeg reads each delay to 10 us.
         self.assertAlmostEqual(duration, len(pngs) / 70.086, delta=len(pngs) * 1e-5)
         page = rgb_frames(path, 640, 480)
-        linux = rgb_frames(folder + "%06d.png", 640, 480)
-        self.assertEqual(len(page), len(linux))
-        differing = [i for i, (a, b) in enumerate(zip(page, linux)) if a != b]
-        self.assertEqual(differing, [], "frames differ from the PNG folder's")
+        apng = os.path.join(self.dir, "run.apng")
+        linux_run(self.dir, commands, apng)
+        for name, linux in [("the PNG folder's", rgb_frames(folder + "%06d.png", 640, 480)),
+                            ("vga run's APNG", rgb_frames(apng, 640, 480))]:
+            self.assertEqual(len(page), len(linux), name)
+            differing = [i for i, (a, b) in enumerate(zip(page, linux)) if a != b]
+            self.assertEqual(differing, [], "frames differ from " + name)
         # A fade's palette changes every retrace: the recording has them all.
         self.assertGreater(len(set(page)), 20)
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace vga {
 
@@ -40,13 +41,14 @@ constexpr std::uint8_t expand6(std::uint8_t c) {
     return static_cast<std::uint8_t>((c << 2) | (c >> 4));
 }
 
-// The frame as 320x200 palette indices plus a 256-entry 8-bit RGB palette:
-// mode 13h shows its pixels through the pel mask, a text screen is drawn as
-// its blank background (index 0 of the DAC).  Every front end shows this.
+// A picture as palette indices plus a 256-entry 8-bit RGB palette, rows top
+// first; lib/render/indexed_screen.h draws a frame so, as every front end
+// shows it.
 struct IndexedImage {
-    std::array<std::uint8_t, kPixelBytes> index{};
-    std::array<std::uint8_t, kDacBytes> rgb{};  // 8-bit components
+    int width = kWidth;
+    int height = kHeight;
+    std::vector<std::uint8_t> index = std::vector<std::uint8_t>(kPixelBytes);  // width * height
+    std::array<std::uint8_t, kDacBytes> rgb{};                                 // 8-bit components
 };
-IndexedImage render(const Frame& frame);
 
 }  // namespace vga

@@ -13,6 +13,7 @@
 #include "adapter/frame_stream.h"
 #include "adapter/keyboard.h"
 #include "adapter/shared_state.h"
+#include "lib/render/indexed_screen.h"
 
 namespace vga::fuzz {
 

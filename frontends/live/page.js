@@ -269,7 +269,9 @@
       const now = new Date().toISOString();
       const page = host.ccall("vga_recording_page", "number", ["number", "number", "number", "string"],
                               [at, packed.length, frames, `${now.slice(0, 10)} ${now.slice(11, 16)} UTC`]);
-      return new TextEncoder().encode(host.UTF8ToString(page));
+      const text = host.UTF8ToString(page);
+      if (text === "") checkRecording();
+      return new TextEncoder().encode(text);
     } finally {
       host._free(at);
     }
@@ -279,6 +281,7 @@
   // recording does.
   function recordingStream() {
     const host = core.host;
+    checkRecording();
     const sizes = host._malloc(8);
     const stream = host._vga_recording_stream(sizes, sizes + 4);
     const [size, frames] = [host.HEAPU32[sizes >> 2], host.HEAPU32[(sizes >> 2) + 1]];
@@ -298,7 +301,11 @@
       const stream = recordingStream();
       return () => recordingPage(stream);
     }},
-    gif: {type: "image/gif", take: ofRecording(VgaSaves.gif)},
+    gif: {type: "image/gif", take: (scale) => {
+      checkRecording();
+      const bytes = VgaSaves.gif(core.host, scale);
+      return () => bytes;
+    }},
     png: {type: "image/png", take: (scale) => {
       const shown = display.copy();
       return () => VgaSaves.png(core.host, shown, scale);
@@ -307,7 +314,7 @@
     webm: {type: "video/webm", take: ofRecording(VgaSaves.webm)},
   };
 
-  // One save made at a time: they share the host's work frame and GIF.
+  // One save made at a time: they share the host's work frame.
   let saving = Promise.resolve();
   // `progress(done, count)` hears how many frames a recording's save has made.
   function saveBytes(kind, {scale = Number($("save-size").value), progress} = {}) {
@@ -329,6 +336,12 @@
     const words = [...stem, ...programs];
     const name = (words.length ? words.join("-") : "vga13-text").replace(/[^A-Za-z0-9_.-]/g, "_");
     return `${name}.${kind}`;
+  }
+
+  // Refuses to save a recording that grew past what one page holds.
+  function checkRecording() {
+    const problem = core.host.UTF8ToString(core.host._vga_recording_error());
+    if (problem) throw new Error(`not saving: ${problem}; reset the page to record again`);
   }
 
   function download(name, type, data) {

@@ -1,12 +1,14 @@
 // The page's side of the card, one module for the page's whole life: it keeps
 // the card between programs, takes each frame a program publishes, keeps
-// the digest lines and change stream a recording of the runs would hold,
-// keeps what the screen shows for the page to draw, makes the 4:3 pictures
-// and GIF of the saves, and converts images.
+// the digest lines and the recording of the runs (its change stream, from
+// which the GIF and the page are made when saved), keeps what the screen
+// shows for the page to draw, makes the 4:3 pictures of the other saves,
+// and converts images.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,8 +20,9 @@
 #include "adapter/keyboard.h"
 #include "adapter/retrace_rate.h"
 #include "adapter/shared_state.h"
-#include "frontends/live/gif_animation.h"
-#include "frontends/web/change_stream.h"
+#include "frontends/recorder/gif_writer.h"
+#include "frontends/recorder/recording.h"
+#include "frontends/recorder/stream_recording.h"
 #include "frontends/web/html_page.h"
 #include "lib/convert/byte_source.h"
 #include "lib/convert/file_error.h"
@@ -35,34 +38,26 @@
 
 namespace {
 
-std::vector<std::uint8_t> header() {
-    std::vector<std::uint8_t> bytes;
-    vga::web::ChangeEncoder::header(bytes);
-    return bytes;
-}
-
 struct Host {
     vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
     vga::Frame incoming;
-    vga::Frame shown = vga::snapshot(card.state());  // the last frame taken
     // One digester for the runs, so that a palette or picture a frame keeps
     // from the one before is not hashed again, and that hashes when the
     // lines are read rather than while a program runs.
     vga::DeferredDigests digests;
     vga::Frame drawn;  // what the screen shows now, for the page's canvas
     // The recording of the runs since the page opened or was reset.
-    vga::web::ChangeEncoder encoder;
-    std::vector<std::uint8_t> stream = header();
-    std::uint64_t frames = 0;
+    vga::StreamSink stream;
+    vga::Recording recording{{&stream}, vga::snapshot(card.state())};
     std::vector<std::vector<std::string>> runs;
-    std::vector<std::uint8_t> finished;  // the stream or GIF as saved, with its last frame
+    std::vector<std::uint8_t> gif;  // the GIF as saved
     // The frame the page replays the recording (or the screen) into for the
-    // saves, what it shows at 4:3, and the GIF made of the replayed frames.
+    // other saves, and what it shows at 4:3.
     vga::Frame work;
     vga::ScreenPicture picture;
-    std::optional<vga::web::GifAnimation> gif;
     std::string page;
-    vgaimg::RgbaImage image;  // what the browser decoded, for the converter
+    std::string page_problem;  // why the last page could not be made
+    vgaimg::RgbaImage image;   // what the browser decoded, for the converter
     std::vector<std::uint8_t> converted;
     std::string error;
 };
@@ -72,12 +67,9 @@ Host& host() {
     return h;
 }
 
-// How a recording of the runs ends: with the display as the last program
-// left it, when that differs from its last frame.
+// How a recording of the runs ends (Recording::ending).
 std::optional<vga::Frame> ending(const Host& h) {
-    vga::Frame now = vga::snapshot(h.card.state());
-    if (now == h.shown) return std::nullopt;
-    return now;
+    return h.recording.ending(vga::snapshot(h.card.state()));
 }
 
 }  // namespace
@@ -96,9 +88,7 @@ EMSCRIPTEN_KEEPALIVE unsigned vga_frame_bytes() { return sizeof(vga::Frame); }
 EMSCRIPTEN_KEEPALIVE void vga_take_frame() {
     Host& h = host();
     h.digests.add(h.incoming);
-    h.shown = h.incoming;
-    h.encoder.add(h.incoming, h.stream);
-    ++h.frames;
+    h.recording.add(h.incoming);
     h.drawn = h.incoming;
 }
 
@@ -172,10 +162,8 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
     Host& h = host();
     h.card = vga::AdapterFile::reset(vga::default_adapter_path());
     h.digests = vga::DeferredDigests();
-    h.shown = vga::snapshot(h.card.state());
-    h.encoder = {};
-    h.stream = header();
-    h.frames = 0;
+    h.stream = vga::StreamSink();
+    h.recording = vga::Recording({&h.stream}, vga::snapshot(h.card.state()));
     h.runs.clear();
 }
 
@@ -183,20 +171,24 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
 EMSCRIPTEN_KEEPALIVE void vga_run_begin() { host().runs.emplace_back(); }
 EMSCRIPTEN_KEEPALIVE void vga_run_word(const char* word) { host().runs.back().emplace_back(word); }
 
+// Why the runs cannot be saved: the recording grew past what one page
+// holds (as `vga run --record x.html` stops), or the last page made
+// (vga_recording_page) was too large; "" when they can.
+EMSCRIPTEN_KEEPALIVE const char* vga_recording_error() {
+    const Host& h = host();
+    return (h.stream.problem().empty() ? h.page_problem : h.stream.problem()).c_str();
+}
+
 // The change stream of the runs so far, ending as a recording does
-// (ending()), uncompressed: *size bytes, *frames frames.
+// (ending()), uncompressed: *size bytes, *frames frames; valid until the
+// next frame or save.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, unsigned* frames) {
     Host& h = host();
-    h.finished = h.stream;
-    std::uint64_t count = h.frames;
-    if (const std::optional<vga::Frame> last = ending(h)) {
-        vga::web::ChangeEncoder encoder = h.encoder;
-        encoder.add(*last, h.finished);
-        ++count;
-    }
-    *size = static_cast<unsigned>(h.finished.size());
-    *frames = static_cast<unsigned>(count);
-    return h.finished.data();
+    const std::optional<vga::Frame> last = ending(h);
+    const std::span<const std::uint8_t> stream = h.stream.with_ending(last);
+    *size = static_cast<unsigned>(stream.size());
+    *frames = static_cast<unsigned>(h.stream.frames() + (last ? 1 : 0));
+    return stream.data();
 }
 
 // The retrace rate, which the saves' timing follows.
@@ -216,6 +208,9 @@ EMSCRIPTEN_KEEPALIVE void vga_work_mode(int mode, int pel_mask) {
     h.work.pel_mask = static_cast<std::uint8_t>(pel_mask);
 }
 
+// The largest scale of the saves' pictures.
+EMSCRIPTEN_KEEPALIVE int vga_largest_scale() { return vga::kMaxCaptureScale; }
+
 // The frame in vga_work_*() at 4:3, 320*scale x 240*scale XRGB dots
 // (0x00RRGGBB) as a PNG folder's frames at that scale have them; null for a
 // scale out of range.
@@ -229,32 +224,27 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* vga_work_picture(int scale) {
     return h.picture.xrgb.data();
 }
 
-// The GIF `vga run --record x.gif --scale N` writes, made of the frames
-// the page replays: begun at a scale (0 when out of range), each frame in
-// vga_work_*() added, then the file, *size bytes (none when no frame came).
-EMSCRIPTEN_KEEPALIVE int vga_gif_begin(int scale) {
-    if (scale < 1 || scale > vga::kMaxCaptureScale) return 0;
-    host().gif.emplace(scale);
-    return 1;
-}
-EMSCRIPTEN_KEEPALIVE void vga_gif_add() {
+// The runs as the GIF `vga run --record x.gif --scale SCALE` writes (0: at
+// 320x200), made from the stream, ending as a recording does (ending()):
+// *size bytes, none when there was no frame.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_gif(unsigned* size, int scale) {
     Host& h = host();
-    h.gif->add(h.work);
-}
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_gif_file(unsigned* size) {
-    Host& h = host();
-    h.finished = h.gif->finish();
-    h.gif.reset();
-    *size = static_cast<unsigned>(h.finished.size());
-    return h.finished.data();
+    vga::GifMemorySink gif(vga::gif_size(std::clamp(scale, 0, vga::kMaxCaptureScale)));
+    vga::replay(h.stream.with_ending(ending(h)), gif);
+    h.gif = gif.bytes();
+    *size = static_cast<unsigned>(h.gif.size());
+    return h.gif.data();
 }
 
 // The self-contained page `vga run --record x.html` writes, around the
 // stream as the browser compressed it; the command is the runs as one
-// shell line.
+// shell line.  "" when a page cannot hold it (vga_recording_error()).
 EMSCRIPTEN_KEEPALIVE const char* vga_recording_page(const char* compressed, unsigned size,
                                                     unsigned frames, const char* recorded_at) {
     Host& h = host();
+    h.page.clear();
+    h.page_problem = vga::page_size_problem(frames, size, 0, vga::HtmlLimits{});
+    if (!h.page_problem.empty()) return "";
     std::string line;
     for (const auto& run : h.runs) line += (line.empty() ? "" : "; ") + vga::web::shell_words(run);
     vga::web::PageInfo info;

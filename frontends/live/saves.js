@@ -1,11 +1,12 @@
 // What the live page saves besides its recording page: the recording as a
 // GIF, an APNG or a WebM video, and the screen as a PNG, all at 4:3
-// (320*scale x 240*scale).  The frames are the recording's change stream
-// replayed by the player's own reader into the host module, which draws
-// each at 4:3 exactly as a PNG folder's frames at that scale are drawn
-// (and, for the GIF, writes what `vga run --record x.gif --scale N` writes).
-// PNG and APNG are written here, deflated by the browser; the WebM is
-// encoded by the browser (WebCodecs) and muxed by the bundled library.
+// (320*scale x 240*scale).  The GIF is the host's, made of its recording as
+// `vga run --record x.gif --scale N` makes it.  For the others the
+// recording's change stream is replayed by the player's own reader into the
+// host module, which draws each frame at 4:3 exactly as a PNG folder's
+// frames at that scale are drawn.  PNG and APNG are written here, deflated
+// by the browser; the WebM is encoded by the browser (WebCodecs) and muxed
+// by the bundled library.
 "use strict";
 const VgaSaves = (() => {
   // The display a frame shows, into the host's work frame.
@@ -57,13 +58,15 @@ const VgaSaves = (() => {
   // When retrace `index` begins, in microseconds from the first.
   const microseconds = (index, milliHertz) => Math.round((index * 1e9) / milliHertz);
 
-  async function gif(host, stream, scale, progress) {
-    if (!host._vga_gif_begin(scale)) throw new Error(`no such size: scale ${scale}`);
-    await replay(host, stream, () => host._vga_gif_add(), progress);
+  // The GIF, which the host makes of its own recording.
+  function gif(host, scale) {
+    if (!(scale >= 1 && scale <= host._vga_largest_scale())) throw new Error(`no such size: scale ${scale}`);
     const size = host._malloc(4);
     try {
-      const at = host._vga_gif_file(size);
-      return host.HEAPU8.slice(at, at + host.HEAPU32[size >> 2]);
+      const at = host._vga_recording_gif(size, scale);
+      const bytes = host.HEAPU8.slice(at, at + host.HEAPU32[size >> 2]);
+      if (bytes.length === 0) throw new Error("nothing to save yet: run a program first");
+      return bytes;
     } finally {
       host._free(size);
     }

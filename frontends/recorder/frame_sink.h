@@ -1,37 +1,16 @@
-// Where recorded frames go.  A sink takes every frame of a run in order and
-// is finished once, after the last; `make_sink` picks one by the target's
-// ending, from the table of target types.
+// Where recorded frames go: `make_sink` picks a sink (recording.h) by the
+// target's ending, from the table of target types.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "adapter/frame.h"
+#include "frontends/recorder/recording.h"
 #include "lib/targets/targets.h"
 
 namespace vga {
-
-class FrameSink {
-  public:
-    virtual ~FrameSink() = default;
-    // The command being recorded, before its first frame, for sinks that
-    // show it; a sink that does not need it ignores it.
-    virtual void set_command(const std::vector<std::string>& /*argv*/) {}
-    virtual void add(const Frame& frame) = 0;
-    // Completes the output; after an exception from add() it is not called.
-    virtual void finish() = 0;
-    // Once finished: how many pictures the output holds, when that is not
-    // one a frame (a GIF merges frames, a .png keeps the last).
-    virtual std::optional<std::uint64_t> images() const { return std::nullopt; }
-    // The hidden file it writes until finished, if any: for a watchdog to
-    // remove should this process be killed before it can.
-    virtual std::filesystem::path partial_file() const { return {}; }
-};
 
 // A target no recording can go to (empty, or an ending none writes): a
 // mistake on the command line rather than a failure.

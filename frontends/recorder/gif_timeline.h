@@ -3,8 +3,8 @@
 // retraces are laid on a 2 cs grid: a frame is kept when it is the first to
 // begin in its 2 cs slot, and the others (2 of every 7) are dropped, except
 // the last frame, which shows what the run ended on.  Kept frames that look
-// the same as the one before only lengthen its delay.  No GIF library here:
-// the Linux recorder and the web page share it.
+// the same as the one before only lengthen its delay.  Portable: the Linux
+// recorder and the web page share it.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +24,6 @@ struct GifSize {
 };
 GifSize gif_size(int scale);
 
-// Row `y` of an image at `scale`: each pixel `scale` dots across, from the
-// source row whose band holds this row's centre (rows repeated 1.2*scale
-// times on average), so every image keeps its own 256 colours.
-void gif_row(const IndexedImage& image, int scale, int y, std::uint8_t* row);
-
 // The 2 cs slot in which retrace `index` (0 for the first) of a recording
 // begins; a frame is kept when its slot differs from its predecessor's.
 std::uint64_t gif_slot(std::uint64_t index);
@@ -37,20 +32,26 @@ class GifTimeline {
   public:
     // Gets each image of the animation, in order, with the slots it covers.
     using Emit = std::function<void(IndexedImage image, unsigned slots)>;
-    explicit GifTimeline(Emit emit) : emit_(std::move(emit)) {}
+    // Images of `size`, as render() draws them.
+    GifTimeline(GifSize size, Emit emit) : size_(size), emit_(std::move(emit)) {}
 
     void add(const Frame& frame);
+    // The next frame shows what the one before showed.
+    void repeat();
     // The last frame, when it was dropped, then the image still held back.
     void finish();
 
   private:
     void keep(const Frame& frame);
+    void keep_pending();
+    GifSize size_;
     Emit emit_;
     std::uint64_t frames_ = 0;
     std::optional<IndexedImage> pending_;  // kept, waiting for its delay
     std::optional<Frame> pending_frame_;   // a frame that pending_ shows
     unsigned pending_slots_ = 0;           // 2 cs slots it covers so far
     std::optional<Frame> dropped_last_;    // the latest frame, when it was dropped
+    bool dropped_repeat_ = false;          // it was dropped, and shows the pending image
 };
 
 }  // namespace vga

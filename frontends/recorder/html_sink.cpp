@@ -18,12 +18,6 @@ std::string utc_text(std::chrono::system_clock::time_point when) {
     return text;
 }
 
-std::string megabytes(std::size_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", static_cast<double>(bytes) / 1e6);
-    return text;
-}
-
 }  // namespace
 
 HtmlSink::HtmlSink(std::filesystem::path target, HtmlLimits limits,
@@ -37,22 +31,30 @@ HtmlSink::HtmlSink(std::filesystem::path target, HtmlLimits limits,
 void HtmlSink::set_command(const std::vector<std::string>& argv) { command_ = argv; }
 
 void HtmlSink::add(const Frame& frame) {
-    ++frames_;
     bytes_.clear();
     encoder_.add(frame, bytes_);
-    stream_.add(bytes_);
-    unpacked_ += bytes_.size();
+    take(bytes_);
+}
+
+// The encoder keeps the frame before: what the player holds.
+void HtmlSink::repeat(const Frame&) {
+    static const std::vector<std::uint8_t> kNoRecord = {0};
+    take(kNoRecord);
+}
+
+void HtmlSink::take(const std::vector<std::uint8_t>& records) {
+    ++frames_;
+    stream_.add(records);
+    unpacked_ += records.size();
     check_size(stream_.size());
 }
 
 // Stops the recording once a page could not hold it.
 void HtmlSink::check_size(std::size_t stored) const {
-    if (stored <= limits_.stored && unpacked_ <= limits_.unpacked) return;
-    throw std::runtime_error(
-        "not writing " + target_.string() + ": after " + std::to_string(frames_) +
-        " frames the recording is more than one page holds (at most " + megabytes(limits_.stored) +
-        " MB of stream, " + megabytes(limits_.unpacked) +
-        " MB unpacked); record to a folder/, .mp4 or .mkv instead");
+    const std::string problem = page_size_problem(frames_, stored, unpacked_, limits_);
+    if (problem.empty()) return;
+    throw std::runtime_error("not writing " + target_.string() + ": " + problem +
+                             "; record to a folder/, .mp4 or .mkv instead");
 }
 
 void HtmlSink::finish() {

@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "frontends/recorder/frame_sink.h"
+#include "frontends/recorder/stream_recording.h"
 #include "frontends/web/change_stream.h"
 #include "frontends/web/deflate_buffer.h"
 #include "lib/files/output_file.h"
 
 namespace vga {
-
-// What one page may hold.  The browser keeps the whole stream in memory,
-// unpacked, to seek in it.
-struct HtmlLimits {
-    std::size_t stored = 100'000'000;      // compressed, in the page
-    std::size_t unpacked = 1'000'000'000;  // as the player unpacks it
-};
 
 class HtmlSink : public FrameSink {
   public:
@@ -32,10 +26,12 @@ class HtmlSink : public FrameSink {
                       std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
     void set_command(const std::vector<std::string>& argv) override;
     void add(const Frame& frame) override;
+    void repeat(const Frame& frame) override;
     void finish() override;
     std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
+    void take(const std::vector<std::uint8_t>& records);
     void check_size(std::size_t stored) const;
 
     std::filesystem::path target_;

@@ -5,6 +5,7 @@
 #include "lib/files/output_file.h"
 #include "lib/png/png_file.h"
 #include "lib/render/aspect_capture.h"
+#include "lib/render/indexed_screen.h"
 
 namespace vga {
 namespace {
@@ -36,16 +37,22 @@ void PngFolderSink::add(const Frame& frame) {
     if (previous_ && same_indices(*previous_, frame)) {
         // The earlier frame's job started first (the pool takes jobs in
         // order), so waiting for its bytes here always ends.
+        auto recoloured = std::make_shared<std::promise<std::vector<unsigned char>>>();
+        shown_png_ = recoloured->get_future().share();
         written_.push(
-            [path = std::move(path), frame = shared, earlier = previous_png_] {
-                std::vector<unsigned char> png = earlier.get();
-                replace_palette(png, render(*frame).rgb);
+            [path = std::move(path), frame = shared, earlier = previous_png_, recoloured] {
+                const std::vector<unsigned char> png = share_result(*recoloured, [&] {
+                    std::vector<unsigned char> bytes = earlier.get();
+                    replace_palette(bytes, render(*frame).rgb);
+                    return bytes;
+                });
                 write_png_bytes(path, png, OutputFile::Sync::Never);
             },
             [] {});
     } else {
         auto compressed = std::make_shared<std::promise<std::vector<unsigned char>>>();
         previous_png_ = compressed->get_future().share();
+        shown_png_ = previous_png_;
         written_.push(
             [path = std::move(path), frame = shared, compressed] {
                 const std::vector<unsigned char> png = share_result(*compressed, [&] {
@@ -56,6 +63,16 @@ void PngFolderSink::add(const Frame& frame) {
             [] {});
     }
     previous_ = std::move(shared);
+}
+
+void PngFolderSink::repeat(const Frame& frame) {
+    if (scale_ != 0 || !previous_) return add(frame);
+    std::filesystem::path path = folder_.claim(++count_);
+    written_.push(
+        [path = std::move(path), earlier = shown_png_] {
+            write_png_bytes(path, earlier.get(), OutputFile::Sync::Never);
+        },
+        [] {});
 }
 
 PngFolderSink::~PngFolderSink() { pool_.abandon(); }

@@ -27,6 +27,8 @@ class PngFolderSink : public FrameSink {
     // being written waited for.
     ~PngFolderSink() override;
     void add(const Frame& frame) override;  // 000001.png, 000002.png, ...
+    // The file before it again, unscaled; scaled frames are drawn anew.
+    void repeat(const Frame& frame) override;
     // Removes the frames a longer earlier recording left past the last one,
     // so that the folder's frames are this recording's alone.
     void finish() override;
@@ -39,6 +41,7 @@ class PngFolderSink : public FrameSink {
     // still picture) take its compressed file and change only the palette.
     std::shared_ptr<const Frame> previous_;
     std::shared_future<std::vector<unsigned char>> previous_png_;
+    std::shared_future<std::vector<unsigned char>> shown_png_;  // the last file's bytes
     // The threads, and the frames in flight.
     EncodePool pool_;
     InOrder<void> written_{pool_, kPngFramesInFlight};
@@ -50,7 +53,8 @@ class LastPngSink : public FrameSink {
     // that a long run does not end in that error.
     LastPngSink(std::filesystem::path file, int scale);
     void add(const Frame& frame) override;
-    void finish() override;  // writes the last frame, or fails when there was none
+    void repeat(const Frame&) override {}  // the frame kept shows it
+    void finish() override;                // writes the last frame, or fails when there was none
     std::optional<std::uint64_t> images() const override { return 1; }
 
   private:

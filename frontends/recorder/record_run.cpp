@@ -38,16 +38,15 @@ std::vector<std::string> child_environment(const AdapterFile& adapter, bool allo
 
 int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink) {
     std::optional<FrameReader> reader;
+    std::optional<Recording> recording;
     if (sink) {
         reader.emplace(adapter, FrameReader::Mode::EveryFrame);
-        sink->set_command(options.argv);
+        recording.emplace(std::vector<FrameSink*>{sink}, snapshot(adapter.state()));
+        recording->set_command(options.argv);
     }
-    Frame shown = snapshot(adapter.state());
-    std::uint64_t frames = 0;
     auto take = [&](const Frame& frame) {
-        sink->add(frame);
-        shown = frame;
-        if (options.on_frame) options.on_frame(++frames);
+        recording->add(frame);
+        if (options.on_frame) options.on_frame(recording->frames());
     };
 
     // Held until the command can take them.
@@ -94,9 +93,9 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
         status = *ended;
         signals.drop();
         while (auto frame = reader->next(0ms)) take(*frame);
-        // The display as the command left it, when that differs from its last frame.
-        if (Frame last = snapshot(adapter.state()); !(last == shown)) take(last);
-        sink->finish();
+        const Frame display = snapshot(adapter.state());
+        if (const std::optional<Frame> last = recording->ending(display)) take(*last);
+        recording->finish(display);
     } catch (...) {
         signals.drop();
         child.stop(kStopGrace);

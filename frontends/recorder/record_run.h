@@ -1,5 +1,5 @@
-// Runs a command attached to an adapter and hands every frame it shows to a
-// sink, then one more frame when the display changed after the last retrace.
+// Runs a command attached to an adapter and records every frame it shows
+// into a sink (recording.h), ending with the display as it left it.
 #pragma once
 
 #include <filesystem>

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "adapter/retrace_rate.h"
+#include "lib/render/indexed_screen.h"
 
 namespace vga {
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "lib/render/text_font.h"
 
@@ -191,6 +193,87 @@ void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
         });
     out.push_back(kEndOfFrame);
     previous_ = frame;
+}
+
+ChangeDecoder::ChangeDecoder(std::span<const std::uint8_t> stream) : rest_(stream) {
+    std::vector<std::uint8_t> header;
+    ChangeEncoder::header(header);
+    if (rest_.size() < header.size() || std::memcmp(rest_.data(), header.data(), 5) != 0)
+        throw std::runtime_error("not a change stream of version " +
+                                 std::to_string(kStreamVersion));
+    rest_ = rest_.subspan(header.size());
+    frame_.pixels.fill(0);
+}
+
+std::span<const std::uint8_t> ChangeDecoder::take(std::size_t n) {
+    if (rest_.size() < n) throw std::runtime_error("the change stream is cut short");
+    const std::span<const std::uint8_t> bytes = rest_.first(n);
+    rest_ = rest_.subspan(n);
+    return bytes;
+}
+
+unsigned ChangeDecoder::take16() {
+    const auto bytes = take(2);
+    return bytes[0] | unsigned{bytes[1]} << 8;
+}
+
+const Frame* ChangeDecoder::next(bool* changed) {
+    if (rest_.empty()) return nullptr;
+    *changed = false;
+    for (std::uint8_t record; (record = take(1)[0]) != kEndOfFrame; *changed = true) {
+        switch (record) {
+            case kMode:
+                frame_.mode = take(1)[0];
+                break;
+            case kPelMask:
+                frame_.pel_mask = take(1)[0];
+                break;
+            case kPalette: {
+                const unsigned first = take(1)[0];
+                const unsigned count = take(1)[0] + 1u;
+                if (first + count > 256)
+                    throw std::runtime_error("a palette record past entry 255");
+                const auto rgb = take(3 * count);
+                std::copy(rgb.begin(), rgb.end(), frame_.dac.begin() + 3 * first);
+                break;
+            }
+            case kGraphics: {
+                const unsigned at = take16();
+                const unsigned count = take16();
+                if (at + count > kPixelBytes)
+                    throw std::runtime_error("a memory record past the end");
+                const auto differences = take(count);
+                for (unsigned i = 0; i < count; ++i)
+                    frame_.pixels[at + i] =
+                        static_cast<std::uint8_t>(frame_.pixels[at + i] + differences[i]);
+                break;
+            }
+            case kText: {
+                const unsigned at = take16();
+                const unsigned count = take16();
+                if (at + count > kTextCells) throw std::runtime_error("a text record past the end");
+                for (unsigned i = 0; i < count; ++i)
+                    frame_.text[at + i] = static_cast<std::uint16_t>(take16());
+                break;
+            }
+            case kShiftedGraphics: {
+                const unsigned shift = take16();
+                const auto differences = take(kPixelBytes);
+                // Each from the byte `shift` further on before this frame:
+                // in order, those are not yet rewritten.
+                for (unsigned i = 0; i < kPixelBytes; ++i) {
+                    const std::uint8_t below =
+                        i + shift < kPixelBytes ? frame_.pixels[i + shift] : 0;
+                    frame_.pixels[i] = static_cast<std::uint8_t>(below + differences[i]);
+                }
+                break;
+            }
+            default:
+                throw std::runtime_error("an unknown record in the change stream");
+        }
+    }
+    ++frame_.number;
+    return &frame_;
 }
 
 }  // namespace vga::web

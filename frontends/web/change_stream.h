@@ -19,8 +19,10 @@
 // zeros); every later one only what changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "adapter/frame.h"
@@ -38,6 +40,26 @@ class ChangeEncoder {
 
   private:
     std::optional<Frame> previous_;
+};
+
+// Plays a stream back frame by frame, as the player does.
+class ChangeDecoder {
+  public:
+    // Checks the header; throws std::runtime_error when `stream` is not one
+    // of this version.  The bytes must outlive the decoder.
+    explicit ChangeDecoder(std::span<const std::uint8_t> stream);
+    // The next frame (numbered from 1), or null at the end of the stream;
+    // *changed says whether it had records.  The frame is the decoder's,
+    // updated by each call.  Throws std::runtime_error for a record cut
+    // short or of an unknown kind.
+    const Frame* next(bool* changed);
+
+  private:
+    std::span<const std::uint8_t> take(std::size_t n);
+    unsigned take16();
+
+    std::span<const std::uint8_t> rest_;
+    Frame frame_;
 };
 
 }  // namespace vga::web

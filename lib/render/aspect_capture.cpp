@@ -2,6 +2,7 @@
 
 #include "lib/png/png_file.h"
 #include "lib/png/rgb_png_file.h"
+#include "lib/render/indexed_screen.h"
 
 namespace vga {
 

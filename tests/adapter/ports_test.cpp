@@ -133,18 +133,5 @@ TEST(Expand, SixBitComponentsFillEightBits) {
     for (auto [c, want] : cases) EXPECT_EQ(expand6(static_cast<std::uint8_t>(c)), want) << c;
 }
 
-TEST(Render, TextModeIsABlankScreenAndGraphicsGoesThroughThePelMask) {
-    Frame f;
-    f.mode = kModeText;
-    f.text.fill(0x0720);
-    f.dac[0] = 0;
-    IndexedImage blank = render(f);
-    EXPECT_TRUE(std::all_of(blank.index.begin(), blank.index.end(), [](auto i) { return i == 0; }));
-    f.mode = kModeGraphics;
-    f.pixels.fill(0xF3);
-    f.pel_mask = 0x0F;
-    EXPECT_EQ(render(f).index[100], 0x03);
-}
-
 }  // namespace
 }  // namespace vga::test

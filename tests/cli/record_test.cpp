@@ -240,8 +240,12 @@ TEST_F(RecordTest, KilledOutrightItLeavesNoPartialFile) {
         wait_for_recorder();
         ASSERT_EQ(show(2), 0);
         recorder.signal(SIGKILL);
-        EXPECT_EQ(recorder.wait(), 128 + SIGKILL);
+        EXPECT_EQ(recorder.wait(), 128 + SIGKILL) << recorder.err();
         EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"old.gif", "p.img"}));
+        // The kernel lets go of a killed process's lock as it tears it down,
+        // which may end a moment after the process is reaped.
+        for (int i = 0; i < 200 && adapter_.file().lock_held(Role::Recorder); ++i)
+            std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(read_file(dir_ / "old.gif"), "old");
 }

@@ -11,6 +11,7 @@
 
 #include "adapter/adapter_file.h"
 #include "adapter/shared_state.h"
+#include "lib/render/indexed_screen.h"
 #include "tests/monitor/x_server.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_frames.h"

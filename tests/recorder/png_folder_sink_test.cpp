@@ -6,6 +6,8 @@
 #include "frontends/recorder/frame_folder.h"
 #include "frontends/recorder/png_sinks.h"
 #include "lib/png/png_file.h"
+#include "lib/render/aspect_capture.h"
+#include "lib/render/indexed_screen.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"
 
@@ -20,7 +22,8 @@ Frame with_palette_of(Frame frame, int seed) {
 }
 
 // Frames that share their indices with the one before take its compressed
-// pixels; every file must still be exactly the one its frame alone makes.
+// pixels, and repeats its file; every file must still be exactly the one
+// its frame alone makes.
 TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
     const Frame a = testing::pattern_frame(1);
     Frame masked = a;
@@ -33,12 +36,15 @@ TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
         a,                      // compressed
         with_palette_of(a, 2),  // a fade: the same indices, another palette
         with_palette_of(a, 3),
-        a,       // the first palette again
+        with_palette_of(a, 3),  // a repeat of a recoloured frame
+        a,                      // the first palette again
+        a,
         masked,  // the same pixels, but the mask changes the indices
         with_palette_of(masked, 5),
         a,
         text,  // the same pixels, shown as a text screen
         text_other,
+        with_palette_of(text_other, 6),
         with_palette_of(text_other, 6),
         testing::pattern_frame(4),  // other pixels
         with_palette_of(testing::pattern_frame(4), 9),
@@ -47,14 +53,37 @@ TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
     const fs::path folder = temp / "frames";
     {
         PngFolderSink sink(folder, 0);
-        for (const Frame& frame : frames) sink.add(frame);
-        sink.finish();
+        Recording recording({&sink}, Frame{});
+        for (const Frame& frame : frames) recording.add(frame);
+        recording.finish(frames.back());
     }
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const fs::path alone = temp / ("alone" + std::to_string(i) + ".png");
         write_png(alone, render(frames[i]), kFolderPngLevel);
         EXPECT_EQ(test::read_file(folder / frame_file_name(i + 1)), test::read_file(alone))
             << "frame " << i + 1;
+    }
+}
+
+// Text screens as `vga shot` writes them, glyphs and all, at either size.
+TEST(PngFolderSink, TextScreensAreWhatVgaShotWrites) {
+    Frame changed = testing::text_frame(2);
+    changed.text[100] = 0x2F41;
+    const std::vector<Frame> frames = {testing::text_frame(1), changed};
+    for (int scale : {0, 2}) {
+        test::TempDir temp;
+        const fs::path folder = temp / "frames";
+        {
+            PngFolderSink sink(folder, scale);
+            for (const Frame& frame : frames) sink.add(frame);
+            sink.finish();
+        }
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const fs::path shot = temp / "shot.png";
+            write_capture(shot, frames[i], scale, kFolderPngLevel);
+            EXPECT_EQ(test::read_file(folder / frame_file_name(i + 1)), test::read_file(shot))
+                << "scale " << scale << ", frame " << i + 1;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "adapter/shared_state.h"
 #include "frontends/recorder/gif_sink.h"
 #include "frontends/recorder/record_run.h"
+#include "lib/render/indexed_screen.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"

@@ -4,6 +4,7 @@
 
 #include "lib/png/png_file.h"
 #include "lib/render/aspect_capture.h"
+#include "lib/render/indexed_screen.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"
 

@@ -28,6 +28,22 @@ inline Frame pattern_frame(int seed, std::uint64_t number = 1) {
     return frame;
 }
 
+// A text screen with every character in every colour pair somewhere,
+// through a DAC of distinct colours.
+inline Frame text_frame(std::uint64_t number = 1) {
+    Frame text;
+    text.number = number;
+    text.mode = kModeText;
+    for (int i = 0; i < 256; ++i) {
+        text.dac[3 * i] = static_cast<std::uint8_t>((i * 5) & 63);
+        text.dac[3 * i + 1] = static_cast<std::uint8_t>((i * 11 + 7) & 63);
+        text.dac[3 * i + 2] = static_cast<std::uint8_t>((63 - i) & 63);
+    }
+    for (int cell = 0; cell < kTextCells; ++cell)
+        text.text[cell] = static_cast<std::uint16_t>((cell & 0xFF) | ((cell * 7 / 3) & 0xFF) << 8);
+    return text;
+}
+
 // A picture file: 128-byte header, 256 RGB entries of 8 bits, 64,000 pixels.
 inline void write_picture(const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary);

@@ -2,6 +2,8 @@
 // copied into a folder of its own, with each kind of file (or none) where
 // it looks for the module.  The recording fails with status 1, names the
 // module and why, and leaves no file; other endings go on recording.
+#include "frontends/recorder/video_module.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,7 +12,6 @@
 #include <fstream>
 #include <string>
 
-#include "frontends/recorder/video_module.h"
 #include "tests/support/test_support.h"
 
 namespace vga {
@@ -27,7 +28,8 @@ fs::path some_library() {
 
 TEST(VideoModule, AMissingOrForeignModuleIsNamedAndNothingIsRecorded) {
     struct Case {
-        const char* module;  // what lies where the module should: "" nothing, "garbage", or a library
+        const char*
+            module;  // what lies where the module should: "" nothing, "garbage", or a library
         const char* reason;
     };
     for (const Case c : {Case{"", "is not installed"}, Case{"garbage", "cannot be loaded: "},
@@ -41,8 +43,7 @@ TEST(VideoModule, AMissingOrForeignModuleIsNamedAndNothingIsRecorded) {
             (vga.parent_path() / VGA_VIDEO_MODULE_FOLDER / kVideoModuleName).lexically_normal();
         fs::create_directories(module.parent_path());
         if (std::string(c.module) == "garbage") std::ofstream(module) << "not a library\n";
-        if (std::string(c.module) == "libz")
-            fs::copy_file(some_library(), module);
+        if (std::string(c.module) == "libz") fs::copy_file(some_library(), module);
 
         const fs::path target = temp.path() / "x.mkv";
         const test::Finished run =

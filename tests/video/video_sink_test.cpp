@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontends/video/av_video.h"
+#include "lib/render/indexed_screen.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_frames.h"
 #include "tests/support/test_support.h"
@@ -32,13 +33,15 @@ class VideoSinkTest : public ::testing::Test {
 
     std::vector<Frame> record(const fs::path& target, int count) {
         std::vector<Frame> frames;
-        VideoSink sink(target, format_of(target));
-        for (int i = 0; i < count; ++i) {
-            frames.push_back(testing::pattern_frame(i * 5, i + 1));
-            sink.add(frames.back());
-        }
-        sink.finish();
+        for (int i = 0; i < count; ++i) frames.push_back(testing::pattern_frame(i * 5, i + 1));
+        record(target, frames);
         return frames;
+    }
+
+    void record(const fs::path& target, const std::vector<Frame>& frames) {
+        VideoSink sink(target, format_of(target));
+        for (const Frame& frame : frames) sink.add(frame);
+        sink.finish();
     }
 
     std::string probe(const fs::path& file, const std::string& entries) {
@@ -50,11 +53,16 @@ class VideoSinkTest : public ::testing::Test {
     const fs::path& dir_ = temp_.path();
 };
 
+// Text screens among them, drawn with their glyphs as render() draws them.
 TEST_F(VideoSinkTest, ArchiveFormatsGiveBackEveryFrameExactlyAt4By3) {
     for (const char* ending : {".mkv", ".avi"}) {
         SCOPED_TRACE(ending);
         const fs::path target = dir_ / (std::string("run") + ending);
-        const auto frames = record(target, 12);
+        std::vector<Frame> frames;
+        for (int i = 0; i < 12; ++i)
+            frames.push_back(i % 5 == 2 ? testing::text_frame(i + 1)
+                                        : testing::pattern_frame(i * 5, i + 1));
+        record(target, frames);
         EXPECT_EQ(probe(target, "stream=width,height,display_aspect_ratio,nb_read_frames"),
                   "width=320\nheight=200\ndisplay_aspect_ratio=4:3\nnb_read_frames=12\n");
         const std::string rgb =

@@ -9,23 +9,16 @@
 #include "adapter/frame.h"
 #include "frontends/recorder/html_sink.h"
 #include "lib/render/screen_picture.h"
+#include "tests/support/test_frames.h"
 
 namespace {
 
 using vga::Frame;
 
-// Every character in every colour pair somewhere, through a DAC of
-// distinct colours; a second frame changes colours, cells and the pel mask.
+// Every character in every colour pair; a second frame changes colours,
+// cells and the pel mask.
 std::vector<Frame> frames() {
-    Frame text;
-    text.mode = vga::kModeText;
-    for (int i = 0; i < 256; ++i) {
-        text.dac[3 * i] = static_cast<std::uint8_t>((i * 5) & 63);
-        text.dac[3 * i + 1] = static_cast<std::uint8_t>((i * 11 + 7) & 63);
-        text.dac[3 * i + 2] = static_cast<std::uint8_t>((63 - i) & 63);
-    }
-    for (int cell = 0; cell < vga::kTextCells; ++cell)
-        text.text[cell] = static_cast<std::uint16_t>((cell & 0xFF) | ((cell * 7 / 3) & 0xFF) << 8);
+    const Frame text = vga::testing::text_frame();
     Frame changed = text;
     changed.dac[3 * 7] = 63;
     changed.dac[3 * 56 + 2] = 0;

@@ -234,5 +234,51 @@ TEST(ChangeStream, EveryStepRebuildsTheFrameFromTheRunsThatChanged) {
     }
 }
 
+// The decoder plays a stream back frame for frame (all the memory a frame
+// holds), saying which frames had records, and refuses a stream cut short.
+TEST(ChangeStream, TheDecoderPlaysEveryFrameBack) {
+    std::vector<Frame> frames = {testing::pattern_frame(3)};
+    const auto then = [&](void (*change)(Frame&)) {
+        frames.push_back(frames.back());
+        change(frames.back());
+    };
+    then([](Frame&) {});
+    then([](Frame& f) { f.dac[700] ^= 1; });
+    then([](Frame& f) {
+        for (int i = 0; i < kPixelBytes - kWidth; ++i) f.pixels[i] = f.pixels[i + kWidth];
+    });
+    then([](Frame& f) { f.pixels[kPixelBytes - 1] ^= 0x80; });
+    then([](Frame& f) {
+        f.mode = kModeText;
+        f.text = testing::text_frame().text;
+        f.pel_mask = 0x0F;
+    });
+    then([](Frame&) {});
+    std::vector<std::uint8_t> stream;
+    web::ChangeEncoder::header(stream);
+    web::ChangeEncoder encoder;
+    for (const Frame& frame : frames) encoder.add(frame, stream);
+
+    web::ChangeDecoder decoder(stream);
+    bool changed = false;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Frame* shown = decoder.next(&changed);
+        ASSERT_NE(shown, nullptr) << "frame " << i;
+        const Frame& want = frames[i];
+        EXPECT_TRUE(shown->mode == want.mode && shown->pel_mask == want.pel_mask &&
+                    shown->dac == want.dac && shown->pixels == want.pixels &&
+                    shown->text == want.text)
+            << "frame " << i;
+        EXPECT_EQ(shown->number, i + 1);
+        EXPECT_EQ(changed, i != 1 && i != 6) << "frame " << i;
+    }
+    EXPECT_EQ(decoder.next(&changed), nullptr);
+
+    stream.resize(stream.size() - 3);
+    web::ChangeDecoder cut(stream);
+    EXPECT_THROW(while (cut.next(&changed)){}, std::runtime_error);
+    EXPECT_THROW(web::ChangeDecoder(std::vector<std::uint8_t>{'V', 'G'}), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace vga

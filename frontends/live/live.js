@@ -5,6 +5,7 @@
 // keeps it for the recording; `draw` is called when the browser is about to
 // show a frame and a new one came since, so that frames the display could
 // never show are not drawn.  After a run the page draws the display itself.
+// A held run waits after handing a frame over, until it is let go or stopped.
 "use strict";
 const VgaLiveCore = (() => {
   class Stopped extends Error {}
@@ -35,12 +36,28 @@ const VgaLiveCore = (() => {
       this.files = new Map();
       this.running = false;
       this.stopping = false;
+      this.held = false;
+      this.wake = null;  // lets a held run go on (true) or end (false)
     }
 
     // Ends the running program at its next frame with status 130, as an
     // interrupt would; the card stays as it stood.
     stop() {
-      if (this.running) this.stopping = true;
+      if (!this.running) return;
+      this.stopping = true;
+      this.held = false;
+      if (this.wake) this.wake(false);
+    }
+
+    // Holds the running program at its next frame; false when none runs.
+    pause() {
+      if (this.running && !this.stopping) this.held = true;
+      return this.held;
+    }
+
+    resume() {
+      this.held = false;
+      if (this.wake) this.wake(true);
     }
 
     putFile(name, bytes) {
@@ -90,7 +107,7 @@ const VgaLiveCore = (() => {
       try {
         return await this.start(factory, argv);
       } finally {
-        this.running = false;
+        this.running = this.held = false;
         cancelAnimationFrame(this.drawing);
         this.drawing = 0;
       }
@@ -123,6 +140,15 @@ const VgaLiveCore = (() => {
             crashed(new Error(`${argv[0]} failed: ${toThrow && toThrow.message ? toThrow.message : toThrow}`));
           throw toThrow;
         },
+        vgaHeld: () => (this.held ? 1 : 0),
+        // A stopped run is left waiting here for good; its instance is dropped.
+        vgaReleased: () => new Promise((resolve) => {
+          this.wake = (go) => {
+            this.wake = null;
+            if (go) resolve();
+            else exited(130);
+          };
+        }),
         vgaFrame: (frame) => {
           host.HEAPU8.set(program.HEAPU8.subarray(frame, frame + host._vga_frame_bytes()),
                           host._vga_frame_slot());

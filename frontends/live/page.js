@@ -5,6 +5,7 @@
 (() => {
   const kPrograms = ["getpic", "getpic-blank", "EmberOut"];
   const $ = (id) => document.getElementById(id);
+  const { kRate, kModeGraphics } = vgaScreen;
 
   function bytesOf(element) {
     const text = atob(element.textContent.trim());
@@ -24,7 +25,7 @@
     });
   }
 
-  // The screen is the recording player's (player.js): the same drawing,
+  // The screen is the recording player's (screen.js): the same drawing,
   // the same sharp 4:3 scaling, the same CRT lines.
   let core = null, screen = null;
   const display = new vgaScreen.Display();
@@ -40,6 +41,30 @@
     display.text.set(new Uint16Array(heap.buffer, text, display.text.length));
     screen.picture(display);
     screen.present();
+    showLength();
+  }
+
+  // A picture file's own picture, as getpic shows it, on the screen without
+  // touching the card or the recording: the page's first sight, and a
+  // picture just chosen.
+  function preview(bytes) {
+    display.mode = kModeGraphics;
+    display.pelMask = 0xff;
+    for (let i = 0; i < display.dac.length; ++i) display.dac[i] = bytes[kPictureHeader + i] >> 2;
+    display.pixels.set(bytes.subarray(kPictureHeader + display.dac.length, kPictureBytes));
+    screen.picture(display);
+    screen.present();
+  }
+
+  // The recording's length, at most a few times a second while a run goes.
+  let lengthShownAt = -Infinity;
+  function showLength(now = false) {
+    const t = performance.now();
+    if (!now && t - lengthShownAt < 250) return;
+    lengthShownAt = t;
+    const frames = core.host._vga_recording_frames();
+    $("length").textContent = frames === 0 ? "nothing recorded yet"
+      : `${frames} frame${frames === 1 ? "" : "s"} (${(frames / kRate).toFixed(2)} s at 70.086 frames a second)`;
   }
 
   async function start() {
@@ -56,7 +81,9 @@
     VgaLiveKeys.attach($("screen"), core);
     for (const block of document.querySelectorAll("script.sample")) core.putFile(block.dataset.name, bytesOf(block));
     host._vga_show_display();
-    draw();
+    screen.onLayout = () => { $("crt-note").textContent = screen.crtNote(); };
+    showLength(true);
+    preview(core.files.get(choice.value));
     new ResizeObserver(() => screen.present()).observe(screen.canvas);
     $("crt").addEventListener("change", (e) => {
       screen.crt = e.target.checked;
@@ -77,13 +104,25 @@
       } finally {
         core.host._vga_show_display();
         draw();
+        showLength(true);
       }
+    }),
+    stop: () => ready.then(() => core.stop()),
+    // Holds the running program at its frame, and lets it go on.
+    pause: () => ready.then(() => {
+      if (!core.pause()) throw new Error("no program is running");
+      $("pause").textContent = "Resume";
+    }),
+    resume: () => ready.then(() => {
+      core.resume();
+      $("pause").textContent = "Pause";
     }),
     reset: () => ready.then(() => {
       core.reset();
       recorded.length = 0;
       core.host._vga_show_display();
       draw();
+      showLength(true);
     }),
     digests: () => ready.then(() => core.digests()),
     pixels: () => ready.then(() => screen.rgb()),
@@ -118,23 +157,40 @@
     return result.status;
   }
 
-  let busy = false;
+  // One thing at a time: while it goes, only Pause, Stop and Fullscreen act.  The
+  // focus stays with the control in use: a clicked button that turns itself
+  // off hands it to Stop, and has it back when the work is done.
+  let busy = false, pending = null;
+  const lost = () => document.activeElement === document.body || document.activeElement.disabled;
   async function exclusive(work) {
     if (busy) return;
     busy = true;
-    const enable = (on) => document.querySelectorAll("button").forEach((b) => { b.disabled = (b.id === "stop") === on; });
+    const used = document.activeElement;
+    const enable = (on) => document.querySelectorAll("button:not(#fullscreen)").forEach((b) => {
+      b.disabled = ["stop", "pause"].includes(b.id) === on;
+    });
     enable(false);
+    if (lost()) $("stop").focus({preventScroll: true});
     try {
       await work();
     } catch (e) {
       say(`${e.message || e}\n`, "failed");
     } finally {
       busy = false;
+      $("pause").textContent = "Pause";
       enable(true);
+      if (lost() && used && used.isConnected) used.focus({preventScroll: true});
+    }
+    // What a control asked for while this went on.
+    if (pending) {
+      const next = pending;
+      pending = null;
+      next();
     }
   }
 
-  // The picture every command line names first.
+  // The picture the command lines name: the first word of each that is not
+  // a number, or a new first word when there is none.
   const choice = $("choice");
   const samples = new Set([...document.querySelectorAll("script.sample")].map((b) => b.dataset.name));
   function addChoice(name) {
@@ -144,11 +200,55 @@
   }
   function usePicture(name) {
     for (const program of kPrograms) {
-      const input = argsOf(program), rest = words(input.value).slice(1);
-      input.value = [name, ...rest].join(" ");
+      const input = argsOf(program), line = words(input.value);
+      const file = line.findIndex((w) => !/^[-+]?\d+$/.test(w));
+      if (file < 0) line.unshift(name);
+      else line[file] = name;
+      input.value = line.join(" ");
     }
+    pictureNote();
   }
-  choice.addEventListener("change", () => usePicture(choice.value));
+  choice.addEventListener("change", () => {
+    usePicture(choice.value);
+    if (!busy) preview(core.files.get(choice.value));
+  });
+
+  // The images the user gave, by the picture file each became: Shape, Dither
+  // and brightness order make it again from the image.  The last few are
+  // kept, an image being up to kLargestFile.
+  const kImagesKept = 4;
+  const images = new Map(), made = new Set();
+  const settings = () => ({fit: $("fit").value, dither: Number($("dither").value), byBrightness: $("brightness").checked});
+  function pictureNote() {
+    const image = images.get(choice.value);
+    $("picture-note").textContent = image ? `${choice.value}: made from ${image.file}`
+      : made.has(choice.value) ? `${choice.value} was made from an image no longer kept: drop it again to make it anew.`
+      : `${choice.value} is a picture file already: Shape, Dither and brightness order act on an image you drop or choose.`;
+  }
+  function reconvert() {
+    if (!images.has(choice.value)) {
+      pictureNote();
+      return;
+    }
+    if (busy) {
+      $("picture-note").textContent = `${choice.value} is made again when the run ends.`;
+      pending = reconvert;
+      return;
+    }
+    const name = choice.value, image = images.get(name);
+    exclusive(async () => {
+      let picture;
+      try {
+        picture = await convertImage(image.bytes, settings());
+      } catch (e) {
+        say(`${image.file}: ${e.message}\n`, "failed");
+        return;
+      }
+      await api.putFile(name, picture);
+      if (choice.value === name) preview(picture);
+      pictureNote();
+    });
+  }
 
   function connect() {
     argsOf("getpic").value = "x 70 140 70 0";
@@ -167,6 +267,22 @@
         await runShown(["EmberOut", ...words(argsOf("EmberOut").value)]);
     }));
     $("stop").addEventListener("click", () => core.stop());
+    $("pause").addEventListener("click", () => (core.held ? api.resume() : api.pause()).catch(() => {}));
+    // Esc stops a run as Stop does; with the screen focused, keys are the program's.
+    window.addEventListener("keydown", (e) => {
+      if (e.key === "Escape" && core && core.running && !$("screen").contains(document.activeElement)) {
+        e.preventDefault();
+        core.stop();
+      }
+    });
+    const fullscreen = () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else $("screen").requestFullscreen().catch((e) => say(`no fullscreen: ${e.message}\n`, "failed"));
+    };
+    $("fullscreen").addEventListener("click", fullscreen);
+    $("screen").addEventListener("dblclick", fullscreen);
+    $("dither").addEventListener("input", () => { $("dither-value").value = Number($("dither").value).toFixed(1); });
+    for (const id of ["fit", "dither", "brightness"]) $(id).addEventListener("change", reconvert);
     $("reset").addEventListener("click", () => exclusive(async () => {
       await api.reset();
       say("a fresh card: text mode, the recording starts again\n", "note");
@@ -174,17 +290,31 @@
     $("file").addEventListener("change", (e) => {
       const file = e.target.files[0];
       if (file) exclusive(() => takeFile(file));
-      e.target.value = "";
+      e.target.value = "";  // the same file again is a change too
+    });
+    // A file dragged over the page shows where it goes; dropped anywhere, it is taken.
+    let over = 0;
+    const dragging = (on) => document.body.classList.toggle("dragging", on);
+    document.body.addEventListener("dragenter", (e) => {
+      if (![...e.dataTransfer.types].includes("Files")) return;
+      ++over;
+      dragging(true);
+    });
+    document.body.addEventListener("dragleave", () => {
+      over = Math.max(0, over - 1);
+      if (over === 0) dragging(false);
     });
     document.body.addEventListener("dragover", (e) => e.preventDefault());
     document.body.addEventListener("drop", (e) => {
       e.preventDefault();
+      over = 0;
+      dragging(false);
       const file = e.dataTransfer.files[0];
       if (file) exclusive(() => takeFile(file));
     });
   }
 
-  const kPictureBytes = 64896;
+  const kPictureHeader = 128, kPictureBytes = 64896;
   const kLargestFile = 256 * 1024 * 1024;
 
   // An image file to a picture file, as `vga img` makes one: the converter
@@ -227,14 +357,15 @@
   }
 
   // The user's file: a picture file as it is, an image through the
-  // converter; then its picture on the screen.  A file that will not do
-  // changes nothing but the console.
+  // converter; then its picture on the screen, the card and the recording
+  // untouched.  A file that will not do changes nothing but the console.
   async function takeFile(file) {
+    $("file-name").textContent = file.name;
     // A name of its own: a built-in sample is never replaced.
     const base = file.name.replace(/\.[^.]*$/, "").replace(/[^A-Za-z0-9_-]/g, "_") || "picture";
     let name = base + ".img";
     for (let n = 2; samples.has(name); ++n) name = `${base}-${n}.img`;
-    let picture;
+    let picture, image = null;
     try {
       if (file.size > kLargestFile) throw new Error(`too large (${file.size} bytes; at most ${kLargestFile})`);
       const bytes = new Uint8Array(await file.arrayBuffer());
@@ -243,18 +374,22 @@
           throw new Error(`not a picture file: ${bytes.length} bytes, a picture file has ${kPictureBytes}`);
         picture = bytes;
       } else {
-        picture = await convertImage(bytes, {
-          fit: $("fit").value, dither: Number($("dither").value), byBrightness: $("brightness").checked,
-        });
+        picture = await convertImage(bytes, settings());
+        image = {bytes, file: file.name};
       }
     } catch (e) {
       say(`${file.name}: ${e.message}\n`, "failed");
       return;
     }
     await api.putFile(name, picture);
+    images.delete(name);
+    if (image) images.set(name, image);
+    if (image) made.add(name);
+    else made.delete(name);
+    if (images.size > kImagesKept) images.delete(images.keys().next().value);
     addChoice(name);
+    preview(picture);
     say(`${file.name}: ready as ${name}\n`, "note");
-    await runShown(["getpic", name, "0", "1", "0", "0"], "virtual");
   }
 
   // The runs so far as the self-contained page `vga run --record x.html`

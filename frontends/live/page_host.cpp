@@ -171,6 +171,12 @@ EMSCRIPTEN_KEEPALIVE void vga_reset() {
 EMSCRIPTEN_KEEPALIVE void vga_run_begin() { host().runs.emplace_back(); }
 EMSCRIPTEN_KEEPALIVE void vga_run_word(const char* word) { host().runs.back().emplace_back(word); }
 
+// How many frames a recording of the runs so far holds (ending()).
+EMSCRIPTEN_KEEPALIVE unsigned vga_recording_frames() {
+    const Host& h = host();
+    return static_cast<unsigned>(h.stream.frames() + (ending(h) ? 1 : 0));
+}
+
 // Why the runs cannot be saved: the recording grew past what one page
 // holds (as `vga run --record x.html` stops), or the last page made
 // (vga_recording_page) was too large; "" when they can.

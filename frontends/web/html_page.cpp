@@ -6,7 +6,6 @@
 
 #include "adapter/retrace_rate.h"
 #include "frontends/web/player_files.h"
-#include "lib/digest/digest.h"
 
 namespace vga::web {
 namespace {
@@ -75,14 +74,6 @@ std::string seconds_text(std::uint64_t frames) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(frames) / kRefreshHz);
     return text;
-}
-
-// How the page's policy names one of its own inline blocks (the whole text
-// between its tags): by its SHA-256, so that no other inline script or style
-// runs, whatever found its way into the page.
-std::string policy_hash(std::string_view block) {
-    const auto digest = sha256(block.data(), block.size());
-    return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
 }
 
 }  // namespace
@@ -160,17 +151,13 @@ std::string base64(std::string_view bytes) {
 std::string html_page(const PageInfo& info, std::string_view compressed_stream) {
     const std::string command = info.command.empty() ? "" : shell_words(info.command);
     const std::string title = command.empty() ? "VGA recording" : "VGA recording: " + command;
-    return fill(player_html(),
+    return fill(player_page(),
                 {
                     {"TITLE", escape_html(title)},
                     {"COMMAND", escape_html(command.empty() ? "(not known)" : command)},
                     {"DATE", escape_html(info.recorded_at)},
                     {"FRAMES", std::to_string(info.frames)},
                     {"SECONDS", seconds_text(info.frames)},
-                    {"STYLE", std::string(player_css())},
-                    {"STYLE_HASH", policy_hash(player_css())},
-                    {"SCRIPT", std::string(player_js())},
-                    {"SCRIPT_HASH", policy_hash(player_js())},
                     {"STREAM", base64(compressed_stream)},
                 });
 }

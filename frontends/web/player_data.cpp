@@ -1,8 +1,8 @@
 // Writes the web player's constants as JavaScript, from the same C++ facts
 // the recorders and the monitor use: the retrace rate, the screen's sizes,
 // the text font's cell, the change stream's version and the attribute
-// controller's map of text colours.  The build puts the file into
-// player.js where the line "  /* player_data.js */" stands.
+// controller's map of text colours, the CRT lines' shade.  The page builder
+// puts the file into screen.js where the line "  /* player_data.js */" stands.
 //   player_data OUT.js
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "adapter/frame.h"
 #include "adapter/retrace_rate.h"
 #include "frontends/web/change_stream.h"
+#include "lib/render/display_layout.h"
 #include "lib/render/text_font.h"
 
 namespace {
@@ -37,6 +38,8 @@ std::string constants() {
     for (std::size_t i = 0; i < kTextColourEntry.size(); ++i)
         out += (i ? ", " : "") + std::to_string(kTextColourEntry[i]);
     out += "];\n";
+    add("  const kScanlineShade = %d;  // black over the CRT lines' gaps, in 256ths\n",
+        kScanlineShade);
     return out;
 }
 

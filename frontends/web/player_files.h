@@ -1,12 +1,12 @@
-// The player's sources (frontends/web/player/), built into the program.
+// The recording page (frontends/web/player/, built by make_page.py), built
+// into the program.
 #pragma once
 
 #include <string_view>
 
 namespace vga::web {
 
-std::string_view player_html();  // the page, with @@NAME@@ where values go
-std::string_view player_css();
-std::string_view player_js();
+// The page with its style and script, @@NAME@@ where each recording's values go.
+std::string_view player_page();
 
 }  // namespace vga::web

@@ -2,7 +2,9 @@
 // the display as the last program left it before this one starts.  Each
 // frame the adapter publishes goes to the page (Module.vgaFrame) as it
 // begins; under the virtual clock the program also lets the page draw now
-// and then, since nothing else would make it wait.
+// and then, since nothing else would make it wait.  While the page holds
+// the run (Module.vgaHeld), the program waits after handing a frame over,
+// so a held run changes no frame; a paced clock goes on from there.
 #include <emscripten.h>
 
 #include <cerrno>
@@ -18,6 +20,8 @@
 
 // The page's hand-over point for each new frame.
 EM_JS(void, vga_page_frame, (const void* frame), { Module["vgaFrame"](frame); });
+EM_JS(int, vga_page_held, (), { return Module["vgaHeld"] ? Module["vgaHeld"]() : 0; });
+EM_ASYNC_JS(void, vga_page_released, (), { await Module["vgaReleased"](); });
 
 namespace vga::pc {
 namespace {
@@ -46,6 +50,10 @@ struct Connection {
         if (now == shown) return;
         shown = now;
         vga_page_frame(&s.ring[now % kRingSlots].frame);
+        if (vga_page_held()) {
+            vga_page_released();
+            slice_start = monotonic_ns();
+        }
         if (s.clock == static_cast<std::uint8_t>(Clock::Virtual) &&
             monotonic_ns() - slice_start >= kVirtualSliceNs) {
             emscripten_sleep(0);

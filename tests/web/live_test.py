@@ -20,7 +20,11 @@ import time
 import unittest
 import zlib
 
-from player_test import Browser, read_png
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+from player_test import Browser, phone_faults, read_png
 
 BIN = os.environ.get("VGA_BIN", "build/bin")
 SOURCE = os.environ.get("VGA_SOURCE_DIR", ".")
@@ -167,7 +171,7 @@ class LiveTest(unittest.TestCase):
         self.assertEqual(len(b.call("vgaLive.digests()").splitlines()), 280)
 
     def drop(self, name, data):
-        """Drops a file on the page as a user would; the console's new text
+        """Drops a file on the page as a user would; the console's new line
         once the page has taken it, or said why not."""
         b = self.browser
         before = len(b.text("console"))
@@ -179,20 +183,23 @@ class LiveTest(unittest.TestCase):
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             said = b.text("console")[before:]
-            if "exit status" in said or said.startswith(name + ": ") and "ready as" not in said:
+            if said.startswith(name + ": ") and said.endswith("\n"):
                 return said
             time.sleep(0.05)
         self.fail(f"the page said nothing of {name}")
 
     def test_a_dropped_image_is_converted_as_vga_img_converts_it_and_shown(self):
         b = self.browser
+        self.page_run([["getpic", "sunset.img", "1", "1", "0", "0"]])
+        recorded = b.call("vgaLive.digests()")
         jpeg = os.path.join(SOURCE, "samples", "yellow-flower.jpg")
         with open(jpeg, "rb") as f:
             said = self.drop("my flower.jpg", f.read())
         self.assertIn("ready as my_flower.img", said)
-        self.assertIn("exit status 0", said)
         self.assertIn("my_flower.img", b.driver.execute_script(
             "return [...document.getElementById('choice').options].map(o => o.value)"))
+        self.assertEqual(b.text("file-name"), "my flower.jpg")
+        self.assertEqual(b.call("vgaLive.digests()"), recorded, "showing the picture is no run")
         shown = base64.b64decode(b.call("vgaLive.pixels()")["rgb"])
         subprocess.run([os.path.join(BIN, "vga"), "img", jpeg, os.path.join(self.dir, "ref.img")], check=True)
         # The same fit and resampling; only the quantisers differ.
@@ -210,7 +217,7 @@ class LiveTest(unittest.TestCase):
                     subprocess.run([os.path.join(BIN, "vga"), "img", "--stretch", png, back], check=True)
                     original = shown_rgb(self.dir, sample)
                     with open(png, "rb") as f:
-                        self.assertIn("exit status 0", self.drop("trip.png", f.read()))
+                        self.assertIn("ready as", self.drop("trip.png", f.read()))
                     page = psnr(base64.b64decode(b.call("vgaLive.pixels()")["rgb"]), original)
                     reference = psnr(shown_rgb(self.dir, back), original)
                     print(f"{sample}: page {page:.2f} dB, vga img {reference:.2f} dB")
@@ -460,6 +467,226 @@ class LiveTest(unittest.TestCase):
         self.assertTrue(10 < frames < 200, frames)
         result = b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '1', '1'], {clock: 'virtual'})")
         self.assertEqual(result["status"], 0)
+
+    def reopen(self):
+        """The page as it first opens, with the test's short file in it."""
+        b = self.browser
+        b.open(PAGE)
+        b.call("vgaLive.ready")
+        b.call("vgaLive.putFile('short.img', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)))"
+               % base64.b64encode(self.short).decode())
+
+    def element(self, css):
+        return self.browser.driver.find_element("css selector", css)
+
+    def wait_for(self, expression, seconds=20):
+        deadline = time.monotonic() + seconds
+        while not self.browser.call(expression):
+            if time.monotonic() > deadline:
+                self.fail(f"never: {expression}")
+            time.sleep(0.02)
+
+    def test_the_page_opens_on_a_sample_with_a_line_saying_what_to_do(self):
+        b = self.browser
+        self.reopen()
+        first = b.driver.execute_script("return document.getElementById('choice').value")
+        self.assertIn(first, SAMPLES)
+        self.assertTrue(base64.b64decode(b.call("vgaLive.pixels()")["rgb"]) == shown_rgb(self.dir, first),
+                        "the screen does not show the sample")
+        self.assertEqual(b.call("vgaLive.digests()"), "", "showing the sample is no run")
+        hint = self.element("#hint")
+        self.assertTrue(hint.is_displayed())
+        self.assertRegex(hint.text, r"Drop an image .* choose one.* Run the show")
+        self.assertEqual(b.text("length"), "nothing recorded yet")
+        # A file dragged over the page shows where it goes, and no more once it leaves.
+        drop_here = self.element("#drop-here")
+        self.assertFalse(drop_here.is_displayed())
+        drag = ("(() => { const dt = new DataTransfer(); dt.items.add(new File(['x'], 'a.png'));"
+                " document.body.dispatchEvent(new DragEvent('%s', {dataTransfer: dt, bubbles: true})); })()")
+        b.call(drag % "dragenter")
+        self.assertTrue(drop_here.is_displayed())
+        self.assertEqual(drop_here.text, "Drop the image here")
+        b.call(drag % "dragleave")
+        self.assertFalse(drop_here.is_displayed())
+
+    def test_shape_dither_and_brightness_order_make_the_loaded_image_again(self):
+        b = self.browser
+        self.reopen()
+        with open(os.path.join(SOURCE, "samples", "yellow-flower.jpg"), "rb") as f:
+            jpeg = f.read()
+        shown = lambda: base64.b64decode(b.call("vgaLive.pixels()")["rgb"])
+        idle = "!document.getElementById('reset').disabled"
+
+        def dropped_with(settings):
+            """The picture the JPEG becomes when dropped with these settings chosen first."""
+            b.driver.execute_script(
+                "const [fit, dither, brightness] = arguments;"
+                "document.getElementById('fit').value = fit; document.getElementById('dither').value = dither;"
+                "document.getElementById('brightness').checked = brightness;", *settings)
+            self.drop("flower.jpg", jpeg)
+            return shown()
+
+        table = {"stretch": ("stretch", "1", True), "dither 0.3": ("fit", "0.3", True),
+                 "by index": ("fit", "1", False)}
+        expected = {name: dropped_with(settings) for name, settings in table.items()}
+        self.assertEqual(len(set(expected.values())), len(table), "the settings must differ in what they show")
+        dropped_with(("fit", "1", True))
+        before = b.call("vgaLive.digests()")
+        for name, (fit, dither, brightness) in table.items():
+            with self.subTest(control=name):
+                Select(self.element("#fit")).select_by_value(fit)
+                b.driver.execute_script(
+                    "const d = document.getElementById('dither'); if (d.value !== arguments[0]) {"
+                    " d.value = arguments[0]; d.dispatchEvent(new Event('input'));"
+                    " d.dispatchEvent(new Event('change')); }", dither)
+                self.assertEqual(b.text("dither-value"), "%.1f" % float(dither))
+                if self.element("#brightness").is_selected() != brightness:
+                    self.element("#brightness").click()
+                self.wait_for(idle)
+                self.assertTrue(shown() == expected[name], "the picture was not made again")
+                self.assertIn("flower.img: made from flower.jpg", b.text("picture-note"))
+                # Back to the first settings, as a person would put them back.
+                Select(self.element("#fit")).select_by_value("fit")
+                b.driver.execute_script(
+                    "const d = document.getElementById('dither'); d.value = '1';"
+                    " d.dispatchEvent(new Event('input')); d.dispatchEvent(new Event('change'));")
+                if not self.element("#brightness").is_selected():
+                    self.element("#brightness").click()
+                self.wait_for(idle)
+        self.assertEqual(b.call("vgaLive.digests()"), before, "making a picture again is no run")
+        # A picture file is used as it is; the note says so and the screen stays.
+        Select(self.element("#choice")).select_by_value("sunset.img")
+        sunset = shown()
+        self.assertTrue(sunset == shown_rgb(self.dir, "sunset.img"), "choosing a sample shows it")
+        Select(self.element("#fit")).select_by_value("stretch")
+        self.assertIn("sunset.img is a picture file already", b.text("picture-note"))
+        self.assertTrue(shown() == sunset)
+        Select(self.element("#fit")).select_by_value("fit")
+
+    def test_choosing_a_file_replaces_only_the_file_argument(self):
+        b = self.browser
+        self.reopen()
+        table = [("getpic", "other.img 70 140 70 0", "sunset.img 70 140 70 0"),
+                 ("getpic", "70 140 70 0", "sunset.img 70 140 70 0"),
+                 ("getpic-blank", "  x   2 2 2 1 ", "sunset.img 2 2 2 1"),
+                 ("EmberOut", "300", "sunset.img 300"),
+                 ("EmberOut", "-5 my.img", "-5 sunset.img")]
+        for program, line, expected in table:
+            with self.subTest(line=line):
+                Select(self.element("#choice")).select_by_value("water-drop.img")
+                b.driver.execute_script(f"document.querySelector('input[data-args={program}]').value = arguments[0]",
+                                        line)
+                Select(self.element("#choice")).select_by_value("sunset.img")
+                self.assertEqual(self.element(f"input[data-args={program}]").get_attribute("value"), expected)
+
+    def recorded_frames(self):
+        return len(self.browser.call("vgaLive.digests()").splitlines())
+
+    def test_a_paused_run_holds_its_frame_and_records_as_without_the_pause(self):
+        b = self.browser
+        self.reopen()
+        run = ["getpic", "sunset.img", "20", "30", "20", "0"]
+        unpaused = self.page_run([run])[3]
+        b.call("vgaLive.reset()")
+        Select(self.element("#clock")).select_by_value("paced")
+        b.driver.execute_script("document.querySelector('input[data-args=getpic]').value = arguments[0]",
+                                " ".join(run[1:]))
+        started = self.element("button[data-program=getpic]")
+        started.click()
+        # The clicked button turns itself off: the focus goes to Stop, not to the page.
+        self.assertEqual(b.call("document.activeElement.id"), "stop")
+        self.wait_for("(await vgaLive.digests()).split('\\n').length > 10")
+        pause = self.element("#pause")
+        pause.click()
+        self.assertEqual(pause.text, "Resume")
+        time.sleep(0.3)  # the frame under way when the pause came, and its drawing
+        held = (self.recorded_frames(), b.call("vgaLive.pixels()"), b.text("length"))
+        time.sleep(0.6)
+        self.assertEqual(self.recorded_frames(), held[0], "a paused run went on")
+        self.assertTrue(b.call("vgaLive.pixels()") == held[1], "a paused run changed the screen")
+        self.assertEqual(b.text("length"), held[2])
+        self.assertLess(held[0], len(unpaused.splitlines()))
+        pause.click()
+        self.wait_for("!document.getElementById('reset').disabled")
+        self.assertEqual(b.call("vgaLive.digests()"), unpaused, "the pause changed the recording")
+        self.assertEqual(b.call("document.activeElement.dataset.program"), "getpic", "the focus came back")
+        frames = len(unpaused.splitlines())
+        self.assertEqual(b.text("length"), "%d frames (%.2f s at 70.086 frames a second)" % (frames, frames / 70.086))
+        # By script, and nothing to pause when nothing runs.
+        b.driver.execute_script("window.held = vgaLive.run(['EmberOut', 'sunset.img', '30000'], {clock: 'paced'})")
+        self.wait_for("(await vgaLive.digests()).split('\\n').length > 10")
+        b.call("vgaLive.pause()")
+        time.sleep(0.1)
+        count = self.recorded_frames()
+        time.sleep(0.4)
+        self.assertEqual(self.recorded_frames(), count)
+        b.call("vgaLive.resume()")
+        self.wait_for(f"(await vgaLive.digests()).split('\\n').length > {count + 10}")
+        # Stopped while held, the run ends at once.
+        b.call("vgaLive.pause()")
+        b.call("vgaLive.stop()")
+        self.assertEqual(b.call("(await window.held).status"), 130)
+        with self.assertRaisesRegex(AssertionError, "no program is running"):
+            b.call("vgaLive.pause()")
+
+    def test_esc_stops_a_run_unless_the_screen_has_the_focus(self):
+        b = self.browser
+        self.reopen()
+        b.driver.execute_script(
+            "document.getElementById('screen').addEventListener('keydown', (e) => { window.screenKey = e.key; });"
+            "document.querySelector('input[data-args=EmberOut]').value = 'sunset.img 30000';")
+        Select(self.element("#clock")).select_by_value("paced")
+        for focus, stops in [("screen", False), ("Stop", True), ("the page", True), ("a command line", True)]:
+            with self.subTest(focus=focus):
+                before = len(b.text("console"))
+                self.element("button[data-program=EmberOut]").click()
+                self.wait_for("(await vgaLive.digests()).split('\\n').length > 5")
+                if focus == "the page":
+                    b.driver.execute_script("document.activeElement.blur()")
+                elif focus == "screen":
+                    self.element("#screen").click()
+                elif focus == "a command line":
+                    self.element("input[data-args=getpic]").click()
+                ActionChains(b.driver).send_keys(Keys.ESCAPE).perform()
+                if stops:
+                    self.wait_for(f"document.getElementById('console').textContent.slice({before})"
+                                  ".includes('exit status 130')", seconds=10)
+                else:
+                    time.sleep(0.3)
+                    said = b.text("console")[before:]
+                    # The program may end on its own when it reads Esc; the page does not stop it.
+                    self.assertNotIn("exit status 130", said, "Esc with the screen focused stopped the run")
+                    self.assertEqual(b.call("window.screenKey"), "Escape", "the screen did not have the key")
+                    b.call("vgaLive.stop()")
+                self.wait_for("!document.getElementById('reset').disabled")
+
+    def test_fullscreen_and_the_crt_box_at_every_size(self):
+        b = self.browser
+        self.reopen()
+        b.driver.set_window_size(900, 700)
+        crt = self.element("#crt")
+        try:
+            crt.click()
+            self.assertRegex(b.text("crt-note"), r"CRT lines show when the picture is 600 pixels tall or more")
+            self.element("#fullscreen").click()
+            self.wait_for("document.fullscreenElement && document.fullscreenElement.id === 'screen'")
+            self.assertTrue(b.call("document.fullscreenElement.id === 'screen'"))
+            b.call("document.exitFullscreen()")
+            b.driver.set_window_size(1400, 1300)
+            self.wait_for("document.getElementById('crt-note').textContent === ''")
+        finally:
+            crt.click()
+            b.driver.set_window_size(900, 800)
+
+    def test_on_a_phone_nothing_is_off_the_side_and_every_control_is_a_finger_tall(self):
+        b = self.browser
+        self.reopen()
+        b.driver.set_window_size(390, 844)
+        try:
+            self.wait_for("innerWidth <= 400")
+            self.assertEqual(phone_faults(b), [])
+        finally:
+            b.driver.set_window_size(900, 800)
 
     def test_words_past_the_pages_bounds_are_refused_before_a_module_sees_them(self):
         b = self.browser

@@ -23,6 +23,7 @@ from selenium.webdriver.support.ui import Select
 BIN = os.environ.get("VGA_BIN", "build/bin")
 PICTURE = os.path.join(os.environ.get("VGA_SOURCE_DIR", "."), "samples", "fresh-flower.img")
 FIXTURE = os.environ.get("TEXT_PAGE_FIXTURE", os.path.join(BIN, "text_page_fixture"))
+LAYOUT_TABLE = os.environ.get("DISPLAY_LAYOUT_TABLE", os.path.join(BIN, "display_layout_table"))
 RATE = 70.086  # frames a second
 
 
@@ -75,6 +76,25 @@ def read_png(path):
     return width, height, palette, rgb
 
 
+def phone_faults(browser):
+    """What on the page is off the side, or a control under 40 px tall (a
+    checkbox counts by its label, a link in a sentence not at all)."""
+    return browser.driver.execute_script("""
+        const faults = [], width = document.documentElement.clientWidth;
+        if (document.documentElement.scrollWidth > width)
+            faults.push(`the page is ${document.documentElement.scrollWidth} px wide, not ${width}`);
+        const name = (e) => e.id || e.dataset.program || e.dataset.args || e.textContent.trim().slice(0, 20);
+        const controls = "button, select, input:not([type=checkbox]):not([type=file]), " +
+                         "label:has(input[type=checkbox]), label.button";
+        for (const e of document.querySelectorAll(controls)) {
+            const r = e.getBoundingClientRect();
+            if (r.width === 0 && r.height === 0) continue;  // not shown
+            if (r.left < 0 || r.right > width) faults.push(`${name(e)} is off the side`);
+            if (r.height < 40) faults.push(`${name(e)} is ${r.height} px tall`);
+        }
+        return faults;""")
+
+
 class Browser:
     def __init__(self, folder):
         options = webdriver.ChromeOptions()
@@ -122,6 +142,14 @@ class PlayerTest(unittest.TestCase):
         cls.browser.close()
         cls.temp.cleanup()
 
+    def opened(self, name, line, *args):
+        """Records the line as NAME.html and opens it, ready; the browser."""
+        page = os.path.join(self.dir, name + ".html")
+        vga_run(page, line, *args)
+        self.browser.open(page)
+        self.browser.call("vgaPlayer.ready")
+        return self.browser
+
     def record_both(self, name, line, *args):
         page = os.path.join(self.dir, name + ".html")
         folder = os.path.join(self.dir, name) + "/"
@@ -167,11 +195,7 @@ class PlayerTest(unittest.TestCase):
             "return performance.getEntriesByType('resource').length"), 0)
 
     def test_playback_reaches_the_last_frame_in_the_shows_time(self):
-        page = os.path.join(self.dir, "short.html")
-        vga_run(page, '"$0/getpic" "$1" 30 80 30 0', PICTURE)
-        b = self.browser
-        b.open(page)
-        b.call("vgaPlayer.ready")
+        b = self.opened("short", '"$0/getpic" "$1" 30 80 30 0', PICTURE)
         b.call("vgaPlayer.play()")
         deadline = time.monotonic() + 30
         while b.call("(await vgaPlayer.state()).playing") and time.monotonic() < deadline:
@@ -210,11 +234,7 @@ class PlayerTest(unittest.TestCase):
         self.assertFalse(start.is_displayed())
 
     def test_speed_loop_and_fullscreen_controls(self):
-        page = os.path.join(self.dir, "controls.html")
-        vga_run(page, '"$0/getpic" "$1" 20 40 20 0', PICTURE)
-        b = self.browser
-        b.open(page)
-        b.call("vgaPlayer.ready")
+        b = self.opened("controls", '"$0/getpic" "$1" 20 40 20 0', PICTURE)
 
         def play_to_the_end():
             b.call("vgaPlayer.play()")
@@ -249,6 +269,38 @@ class PlayerTest(unittest.TestCase):
             b.driver.find_element("tag name", "body").send_keys("f")
             time.sleep(0.2)
             self.assertIsNone(b.call("document.fullscreenElement"))
+
+    def test_the_screen_is_laid_out_as_the_monitors_display(self):
+        b = self.opened("layout", '"$0/getpic" "$1" 2 2 2 0', PICTURE)
+        table = [(1280, 800, 320, 200), (374, 281, 320, 200), (1, 1, 320, 200), (641, 481, 320, 200),
+                 (2000, 1500, 320, 200), (1920, 1080, 720, 400), (1700, 1300, 720, 400), (719, 2000, 720, 400),
+                 (3, 900, 320, 200)]
+        for w, h, pw, ph in table:
+            with self.subTest(window=(w, h), picture=(pw, ph)):
+                lines = subprocess.run([LAYOUT_TABLE, str(w), str(h), str(pw), str(ph)], check=True,
+                                       capture_output=True, text=True).stdout.splitlines()
+                page_lines = b.driver.execute_script(
+                    "const t = vgaScreen.fit(...arguments);"
+                    "return [[t.x, t.y, t.w, t.h, t.nearestW, t.nearestH].join(' '),"
+                    " ...vgaScreen.scanlineGaps(t, arguments[3]).map((g) => `${g.top} ${g.height}`)]",
+                    w, h, pw, ph)
+                self.assertEqual(page_lines, lines)
+
+    def test_on_a_phone_the_controls_wrap_and_are_a_finger_tall(self):
+        self.browser.driver.set_window_size(390, 844)
+        try:
+            b = self.opened("phone", '"$0/getpic" "$1" 2 2 2 0', PICTURE)
+            self.assertEqual(phone_faults(b), [])
+            for id in ("speed", "loop", "crt", "fullscreen"):
+                self.assertTrue(b.driver.find_element("id", id).is_displayed(), id)
+            # Too small for the CRT lines: the box says so, and goes quiet when unticked.
+            b.driver.find_element("id", "crt").click()
+            self.assertRegex(b.text("crt-note"), r"^CRT lines show when the picture is 600 pixels tall or more")
+            b.driver.find_element("id", "crt").click()
+            self.assertEqual(b.text("crt-note"), "")
+        finally:
+            b.driver.set_window_size(900, 800)
+        self.assertIn("End to the last frame", b.text("keys"))
 
     def test_the_command_line_shows_as_text(self):
         page = os.path.join(self.dir, "odd.html")

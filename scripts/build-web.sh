@@ -7,17 +7,7 @@ if ! command -v emcc > /dev/null; then
   echo "build-web.sh: no emcc (Debian's emscripten package; scripts/setup.sh installs it)" >&2
   exit 1
 fi
-if ! command -v npm > /dev/null; then
-  echo "build-web.sh: no npm (node's package manager), which installs the page's muxer" >&2
-  exit 1
-fi
 jobs=${JOBS:-$(nproc)}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "build-web.sh: JOBS must be a positive number, not '$jobs'" >&2; exit 2; }
-# The page's libraries from npm, as package-lock.json pins them, bundled
-# into the page by the build; installed again only when the lock changed.
-live=frontends/live
-if [[ ! $live/node_modules/.package-lock.json -nt $live/package-lock.json ]]; then
-  npm ci --prefix "$live" --no-audit --no-fund --loglevel=error
-fi
 cmake -S . -B build/web -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake -DCMAKE_BUILD_TYPE=Release -DVGA_WERROR=ON > /dev/null
 cmake --build build/web -j "$jobs"

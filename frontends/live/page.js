@@ -29,7 +29,6 @@
   // the same sharp 4:3 scaling, the same CRT lines.
   let core = null, screen = null;
   const display = new vgaScreen.Display();
-  const recorded = [];  // each run's words since the page opened or was reset
 
   function draw() {
     const host = core.host, heap = host.HEAPU8;
@@ -98,7 +97,6 @@
     // The display stays as the program left it, as a card's does.
     run: (argv, options) => ready.then(async () => {
       if (core.running) throw new Error("a program is running");  // and it has the screen
-      recorded.push([...argv]);
       try {
         return await core.run(argv, options);
       } finally {
@@ -119,7 +117,6 @@
     }),
     reset: () => ready.then(() => {
       core.reset();
-      recorded.length = 0;
       core.host._vga_show_display();
       draw();
       showLength(true);
@@ -465,8 +462,8 @@
   // A save's name: the picture the runs showed and the programs that ran,
   // "sunset-getpic-EmberOut.gif"; "vga13-text" before any run.
   function saveName(kind) {
-    const pictures = recorded.flatMap((argv) => argv.slice(1)).filter((w) => core.files.has(w));
-    const programs = [...new Set(recorded.map((argv) => argv[0]))];
+    const pictures = core.runs.flatMap((argv) => argv.slice(1)).filter((w) => core.files.has(w));
+    const programs = [...new Set(core.runs.map((argv) => argv[0]))];
     const stem = pictures.length ? [pictures[0].replace(/\.img$/i, "")] : [];
     const words = [...stem, ...programs];
     const name = (words.length ? words.join("-") : "vga13-text").replace(/[^A-Za-z0-9_.-]/g, "_");

@@ -426,7 +426,11 @@ class LiveTest(unittest.TestCase):
                     b.call(call)
         # A screen is always there to save, named for what it shows.
         self.assertEqual(os.path.basename(self.saved("save-png")), "vga13-text.png")
+        # Named for the runs the recording holds: not one refused before it began.
+        refused = b.call("vgaLive.run(['EmberOut', ...Array(5000).fill('water-drop.img')], {clock: 'virtual'})")
+        self.assertEqual(refused["status"], 2)
         b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '0', '0'], {clock: 'virtual'})")
+        self.assertEqual(os.path.basename(self.saved("save-png")), "sunset-getpic.png")
         b.driver.execute_script("window.keptEncoder = window.VideoEncoder; delete window.VideoEncoder")
         try:
             with self.assertRaisesRegex(AssertionError, "no WebCodecs video encoder"):

@@ -13,7 +13,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   chromium chromium-driver python3-selenium
-  emscripten
+  emscripten esbuild
   scdoc man-db bash-completion
 )
 

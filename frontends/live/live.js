@@ -34,6 +34,7 @@ const VgaLiveCore = (() => {
       this.draw = draw;
       this.drawing = 0;  // the animation frame asked for, if any
       this.files = new Map();
+      this.runs = [];  // the words of each run the recording holds
       this.running = false;
       this.stopping = false;
       this.held = false;
@@ -69,6 +70,7 @@ const VgaLiveCore = (() => {
     reset() {
       if (this.running) throw new Error("a program is running");
       this.host._vga_reset();
+      this.runs = [];
     }
 
     digests() {
@@ -164,6 +166,7 @@ const VgaLiveCore = (() => {
       for (const [name, bytes] of this.files) program.FS.writeFile(name, bytes);
       this.program = program;
       host._vga_run_begin();
+      this.runs.push([...argv]);
       for (const word of argv) host.ccall("vga_run_word", null, ["string"], [word]);
       const bytes = host._vga_card_bytes();
       const card = program._vga_card();

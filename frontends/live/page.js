@@ -127,6 +127,10 @@
     }),
     digests: () => ready.then(() => core.digests()),
     pixels: () => ready.then(() => screen.rgb()),
+    // The bytes the Save control of that kind writes: "html", "gif",
+    // "png" (the screen now), "apng" or "webm", at the size chosen there
+    // unless {scale} (320*scale x 240*scale) is given.
+    save: (kind, options = {}) => ready.then(() => saveBytes(kind, options)),
   };
   window.vgaLive = api;
 
@@ -138,6 +142,7 @@
     line.textContent = text;
     panel.append(line);
     panel.scrollTop = panel.scrollHeight;
+    return line;
   }
 
   const argsOf = (program) => document.querySelector(`input[data-args="${program}"]`);
@@ -415,17 +420,10 @@
 
   // The runs so far as the self-contained page `vga run --record x.html`
   // writes: the host's change stream, compressed by the browser.
-  async function recordingPage() {
-    const host = core.host;
-    checkRecording();
-    const sizes = host._malloc(8);
-    const stream = host._vga_recording_stream(sizes, sizes + 4);
-    const [size, frames] = [host.HEAPU32[sizes >> 2], host.HEAPU32[(sizes >> 2) + 1]];
-    host._free(sizes);
-    if (frames === 0) throw new Error("nothing to save yet: run a program first");
-    const raw = host.HEAPU8.slice(stream, stream + size);
+  async function recordingPage({raw, frames}) {
     const packed = new Uint8Array(await new Response(
       new Blob([raw]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
+    const host = core.host;
     const at = host._malloc(packed.length);
     try {
       host.HEAPU8.set(packed, at);
@@ -434,10 +432,71 @@
                               [at, packed.length, frames, `${now.slice(0, 10)} ${now.slice(11, 16)} UTC`]);
       const text = host.UTF8ToString(page);
       if (text === "") checkRecording();
-      return {text, frames};
+      return new TextEncoder().encode(text);
     } finally {
       host._free(at);
     }
+  }
+
+  // The host's change stream of the runs so far, uncompressed, ending as a
+  // recording does.
+  function recordingStream() {
+    const host = core.host;
+    checkRecording();
+    const sizes = host._malloc(8);
+    const stream = host._vga_recording_stream(sizes, sizes + 4);
+    const [size, frames] = [host.HEAPU32[sizes >> 2], host.HEAPU32[(sizes >> 2) + 1]];
+    host._free(sizes);
+    if (frames === 0) throw new Error("nothing to save yet: run a program first");
+    return {raw: host.HEAPU8.slice(stream, stream + size), frames};
+  }
+
+  // Each save takes what it is made of when asked (the recording or the
+  // screen as they stand), and gives a function that makes it.
+  const ofRecording = (make) => (scale, progress) => {
+    const {raw} = recordingStream();
+    return () => make(core.host, raw, scale, progress);
+  };
+  const kSaves = {
+    html: {type: "text/html", take: () => {
+      const stream = recordingStream();
+      return () => recordingPage(stream);
+    }},
+    gif: {type: "image/gif", take: (scale) => {
+      checkRecording();
+      const bytes = VgaSaves.gif(core.host, scale);
+      return () => bytes;
+    }},
+    png: {type: "image/png", take: (scale) => {
+      const shown = display.copy();
+      return () => VgaSaves.png(core.host, shown, scale);
+    }},
+    apng: {type: "image/apng", take: ofRecording(VgaSaves.apng)},
+    webm: {type: "video/webm", take: ofRecording(VgaSaves.webm)},
+  };
+
+  // One save made at a time: they share the host's work frame.
+  let saving = Promise.resolve();
+  // `progress(done, count)` hears how many frames a recording's save has made.
+  function saveBytes(kind, {scale = Number($("save-size").value), progress} = {}) {
+    const save = kSaves[kind];
+    if (!save) throw new Error(`no such save: ${JSON.stringify(kind)} (${Object.keys(kSaves).join(", ")})`);
+    if (core.running) throw new Error("a program is running");
+    const make = save.take(scale, progress);
+    const made = saving.then(make);
+    saving = made.catch(() => {});
+    return made;
+  }
+
+  // A save's name: the picture the runs showed and the programs that ran,
+  // "sunset-getpic-EmberOut.gif"; "vga13-text" before any run.
+  function saveName(kind) {
+    const pictures = core.runs.flatMap((argv) => argv.slice(1)).filter((w) => core.files.has(w));
+    const programs = [...new Set(core.runs.map((argv) => argv[0]))];
+    const stem = pictures.length ? [pictures[0].replace(/\.img$/i, "")] : [];
+    const words = [...stem, ...programs];
+    const name = (words.length ? words.join("-") : "vga13-text").replace(/[^A-Za-z0-9_.-]/g, "_");
+    return `${name}.${kind}`;
   }
 
   // Refuses to save a recording that grew past what one page holds.
@@ -456,23 +515,17 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 60000);
   }
 
-  $("save-html").addEventListener("click", () => exclusive(async () => {
-    const page = await recordingPage();
-    download("vga13-recording.html", "text/html", page.text);
-    say(`saved vga13-recording.html: ${page.frames} frames\n`, "note");
-  }));
-
-  $("save-gif").addEventListener("click", () => exclusive(async () => {
-    const host = core.host;
-    checkRecording();
-    const size = host._malloc(4);
-    const gif = host._vga_recording_gif(size, 0);
-    const bytes = host.HEAPU8.slice(gif, gif + host.HEAPU32[size >> 2]);
-    host._free(size);
-    if (bytes.length === 0) throw new Error("nothing to save yet: run a program first");
-    download("vga13-recording.gif", "image/gif", bytes);
-    say(`saved vga13-recording.gif: ${bytes.length} bytes\n`, "note");
-  }));
+  for (const kind of Object.keys(kSaves)) {
+    $(`save-${kind}`).addEventListener("click", () => exclusive(async () => {
+      const name = saveName(kind);
+      const line = say(`making ${name}…\n`, "note");
+      const bytes = await saveBytes(kind, {
+        progress: (done, count) => { line.textContent = `making ${name}: ${done} of ${count} frames…\n`; },
+      });
+      download(name, kSaves[kind].type, bytes);
+      say(`saved ${name}: ${bytes.length} bytes\n`, "note");
+    }));
+  }
 
   connect();
   ready.catch((e) => say(`the page could not start: ${e.message || e}\n`, "failed"));

@@ -2,12 +2,14 @@
 // the card between programs, takes each frame a program publishes, keeps
 // the digest lines and the recording of the runs (its change stream, from
 // which the GIF and the page are made when saved), keeps what the screen
-// shows for the page to draw, and converts images.
+// shows for the page to draw, makes the 4:3 pictures of the other saves,
+// and converts images.
 #include <emscripten.h>
 
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "adapter/frame_stream.h"
 #include "adapter/key_script.h"
 #include "adapter/keyboard.h"
+#include "adapter/retrace_rate.h"
 #include "adapter/shared_state.h"
 #include "frontends/recorder/gif_writer.h"
 #include "frontends/recorder/recording.h"
@@ -29,7 +32,7 @@
 #include "lib/convert/picture_file.h"
 #include "lib/convert/quantize.h"
 #include "lib/digest/deferred_digests.h"
-#include "lib/render/aspect_capture.h"
+#include "lib/render/aspect_picture.h"
 #include "lib/render/text_font.h"
 #include "platform/web/memory_adapter.h"
 
@@ -48,6 +51,10 @@ struct Host {
     vga::Recording recording{{&stream}, vga::snapshot(card.state())};
     std::vector<std::vector<std::string>> runs;
     std::vector<std::uint8_t> gif;  // the GIF as saved
+    // The frame the page replays the recording (or the screen) into for the
+    // other saves, and what it shows at 4:3.
+    vga::Frame work;
+    vga::ScreenPicture picture;
     std::string page;
     std::string page_problem;  // why the last page could not be made
     vgaimg::RgbaImage image;   // what the browser decoded, for the converter
@@ -188,6 +195,39 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, un
     *size = static_cast<unsigned>(stream.size());
     *frames = static_cast<unsigned>(h.stream.frames() + (last ? 1 : 0));
     return stream.data();
+}
+
+// The retrace rate, which the saves' timing follows.
+EMSCRIPTEN_KEEPALIVE unsigned vga_retrace_millihertz() {
+    return static_cast<unsigned>(vga::kRetraceMilliHertz);
+}
+
+// The frame the saves are made of, which the page fills in: with the mode
+// and pel mask given here, the DAC (768 bytes), graphics memory (64,000)
+// and text cells (2,000) where these point.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vga_work_dac() { return host().work.dac.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* vga_work_pixels() { return host().work.pixels.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint16_t* vga_work_text() { return host().work.text.data(); }
+EMSCRIPTEN_KEEPALIVE void vga_work_mode(int mode, int pel_mask) {
+    Host& h = host();
+    h.work.mode = static_cast<std::uint8_t>(mode);
+    h.work.pel_mask = static_cast<std::uint8_t>(pel_mask);
+}
+
+// The largest scale of the saves' pictures.
+EMSCRIPTEN_KEEPALIVE int vga_largest_scale() { return vga::kMaxCaptureScale; }
+
+// The frame in vga_work_*() at 4:3, 320*scale x 240*scale XRGB dots
+// (0x00RRGGBB) as a PNG folder's frames at that scale have them; null for a
+// scale out of range.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* vga_work_picture(int scale) {
+    Host& h = host();
+    try {
+        h.picture = vga::aspect_picture(h.work, scale);
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+    return h.picture.xrgb.data();
 }
 
 // The runs as the GIF `vga run --record x.gif --scale SCALE` writes (0: at

@@ -3,13 +3,15 @@
 the programs compiled to WebAssembly against the Linux build run as users run
 it, `vga run --clock virtual --record x.txt`, compared run by run (status,
 both streams, every frame's digest); the canvas against the PNG recording;
-the paced clock's speed on the page's own clock.
+the paced clock's speed on the page's own clock; every save decoded again
+(ffprobe and ffmpeg) against the Linux build's recordings of the same runs.
 
 VGA_BIN is the folder of the Linux build's programs, VGA_SOURCE_DIR the source
 tree (samples), LIVE_PAGE the built vga13.html, VGA_EXAMPLES_DIR the Linux
 build's examples and VGA_EXAMPLES their names, separated by colons."""
 
 import base64
+import json
 import math
 import os
 import struct
@@ -34,14 +36,13 @@ EXAMPLES_DIR = os.environ.get("VGA_EXAMPLES_DIR", "build/examples")
 EXAMPLES = os.environ["VGA_EXAMPLES"].split(":")  # as the build lists them
 
 
-def linux_run(folder, commands, target, programs=BIN, keys=None):
+def linux_run(folder, commands, target, *options, programs=BIN):
     """Runs the commands one after another (stopping at a failure, as the
-    page's show does) under vga run, the programs from the folder
-    `programs`, with the key script `keys`; (status, stdout, stderr)."""
+    page's show does) under vga run with `options` after its target, the
+    programs from the folder `programs`; (status, stdout, stderr)."""
     line = " && ".join('"$0/%s" %s' % (c[0], " ".join("'%s'" % a for a in c[1:])) for c in commands)
-    keyed = ["--keys", keys] if keys else []
-    done = subprocess.run([os.path.join(BIN, "vga"), "run", "--clock", "virtual", "--record", target, *keyed,
-                           "--", "sh", "-c", line, os.path.abspath(programs)],
+    done = subprocess.run([os.path.join(BIN, "vga"), "run", "--clock", "virtual", "--record", target,
+                           *options, "--", "sh", "-c", line, os.path.abspath(programs)],
                           cwd=folder, capture_output=True, text=True, timeout=120)
     # vga run's own last word is where the recording went.
     stderr = "".join(l for l in done.stderr.splitlines(True) if not l.startswith("vga run: "))
@@ -53,6 +54,28 @@ def shown_rgb(folder, picture):
     target = os.path.join(folder, "shown.png")
     linux_run(folder, [["getpic", picture, "0", "1", "0", "0"]], target)
     return read_png(target)[3]
+
+
+def probe(path):
+    """ffprobe's word on a file's one video stream, its frames counted, and
+    how long it lasts in seconds: the container's length where it has one
+    (WebM), else its frames' delays added up (APNG)."""
+    done = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_packets",
+                           "-show_format", "-of", "json", path], capture_output=True, text=True, check=True)
+    info = json.loads(done.stdout)
+    (stream,) = info["streams"]
+    if "duration" in info["format"]:
+        return stream, float(info["format"]["duration"])
+    return stream, sum(float(p["duration_time"]) for p in info["packets"])
+
+
+def rgb_frames(path, width, height):
+    """Every frame ffmpeg decodes from `path` (a file, or a numbered PNG
+    pattern), as RGB bytes, none repeated or dropped."""
+    done = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough",
+                           "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True)
+    size = width * height * 3
+    return [done.stdout[i:i + size] for i in range(0, len(done.stdout), size)]
 
 
 def psnr(a, b):
@@ -134,7 +157,8 @@ class LiveTest(unittest.TestCase):
         target = os.path.join(self.dir, "run.txt")
         if os.path.exists(target):
             os.remove(target)
-        status, stdout, stderr = linux_run(self.dir, commands, target, programs, keys)
+        status, stdout, stderr = linux_run(self.dir, commands, target, *(["--keys", keys] if keys else []),
+                                           programs=programs)
         with open(target) if os.path.exists(target) else open(os.devnull) as f:
             linux_digests = f.read().splitlines()
         page = self.page_run(commands, keys=keys)
@@ -332,18 +356,164 @@ class LiveTest(unittest.TestCase):
             b.call("vgaLive.putFile('short.img', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)))"
                    % base64.b64encode(self.short).decode())
 
-    def test_the_saved_gif_is_the_linux_builds_byte_for_byte(self):
-        for name, commands in {
-                "a show that ends on the fire": [["getpic", "sunset.img", "5", "3", "5", "0"],
-                                                 ["EmberOut", "sunset.img", "20"]],
-                "a picture that goes back to text mode": [["getpic-blank", "water-drop.img", "2", "7", "2", "1"]],
-        }.items():
+    def saved_bytes(self, kind, scale):
+        """vgaLive.save(kind, {scale}) as bytes."""
+        return base64.b64decode(self.browser.call(
+            f"(async () => {{ const b = await vgaLive.save({kind!r}, {{scale: {scale}}}); let s = '';"
+            " for (let i = 0; i < b.length; i += 32768) s += String.fromCharCode(...b.subarray(i, i + 32768));"
+            " return btoa(s); })()"))
+
+    def test_the_saved_gif_is_the_linux_builds_byte_for_byte_at_4_3(self):
+        show = [["getpic", "sunset.img", "5", "3", "5", "0"], ["EmberOut", "sunset.img", "20"]]
+        for name, commands, scale in [
+                ("a show that ends on the fire, from the Save control", show, None),
+                ("a picture that goes back to text mode, 320x240", [["getpic-blank", "water-drop.img", "2", "7", "2", "1"]], 1),
+                ("the show at 960x720", show, 3),
+        ]:
             with self.subTest(run=name):
                 target = os.path.join(self.dir, "run.gif")
-                linux_run(self.dir, commands, target)
+                linux_run(self.dir, commands, target, "--scale", str(scale or 2))
                 self.page_run(commands)
-                with open(self.saved("save-gif"), "rb") as page, open(target, "rb") as linux:
-                    self.assertTrue(page.read() == linux.read(), "the GIFs differ")
+                if scale is None:
+                    path = self.saved("save-gif")
+                    self.assertEqual(os.path.basename(path), f"sunset-{commands[0][0]}-EmberOut.gif")
+                    with open(path, "rb") as f:
+                        page = f.read()
+                else:
+                    page = self.saved_bytes("gif", scale)
+                self.assertEqual(struct.unpack("<HH", page[6:10]), (320 * (scale or 2), 240 * (scale or 2)))
+                with open(target, "rb") as linux:
+                    self.assertTrue(page == linux.read(), "the GIFs differ")
+
+    def test_the_saved_apng_keeps_every_retrace_as_the_png_folder_has_it(self):
+        commands = [["getpic", "water-drop.img", "6", "4", "6", "0"], ["EmberOut", "water-drop.img", "15"]]
+        folder = os.path.join(tempfile.mkdtemp(dir=self.dir), "frames") + "/"
+        linux_run(self.dir, commands, folder, "--scale", "2")
+        pngs = sorted(p for p in os.listdir(folder) if p.endswith(".png"))
+        self.page_run(commands)
+        path = self.saved("save-apng")
+        self.assertEqual(os.path.basename(path), "water-drop-getpic-EmberOut.apng")
+        stream, duration = probe(path)
+        self.assertEqual((stream["codec_name"], stream["width"], stream["height"]), ("apng", 640, 480))
+        self.assertEqual(int(stream["nb_read_frames"]), len(pngs))
+        # ffmpeg reads each delay to 10 us.
+        self.assertAlmostEqual(duration, len(pngs) / 70.086, delta=len(pngs) * 1e-5)
+        page = rgb_frames(path, 640, 480)
+        apng = os.path.join(self.dir, "run.apng")
+        linux_run(self.dir, commands, apng)
+        for name, linux in [("the PNG folder's", rgb_frames(folder + "%06d.png", 640, 480)),
+                            ("vga run's APNG", rgb_frames(apng, 640, 480))]:
+            self.assertEqual(len(page), len(linux), name)
+            differing = [i for i, (a, b) in enumerate(zip(page, linux)) if a != b]
+            self.assertEqual(differing, [], "frames differ from " + name)
+        # A fade's palette changes every retrace: the recording has them all.
+        self.assertGreater(len(set(page)), 20)
+
+    def test_the_saved_webm_has_every_retrace_at_its_time_and_looks_like_the_show(self):
+        commands = [["getpic", "sunset.img", "8", "4", "8", "0"], ["EmberOut", "sunset.img", "30"]]
+        folder = os.path.join(tempfile.mkdtemp(dir=self.dir), "frames") + "/"
+        linux_run(self.dir, commands, folder, "--scale", "2")
+        self.page_run(commands)
+        frames = len(self.browser.call("vgaLive.digests()").splitlines())
+        for scale, path in [(2, self.saved("save-webm")), (1, None)]:
+            with self.subTest(scale=scale):
+                if path is None:
+                    path = os.path.join(self.dir, "small.webm")
+                    with open(path, "wb") as f:
+                        f.write(self.saved_bytes("webm", scale))
+                else:
+                    self.assertEqual(os.path.basename(path), "sunset-getpic-EmberOut.webm")
+                stream, duration = probe(path)
+                self.assertEqual((stream["codec_name"], stream["width"], stream["height"]),
+                                 ("vp9", 320 * scale, 240 * scale))
+                self.assertEqual(int(stream["nb_read_frames"]), frames)
+                # WebM keeps milliseconds.
+                self.assertAlmostEqual(duration, frames / 70.086, delta=0.002)
+        # Lossy, and its colours are shared by 2x2 dots, but each frame is
+        # the one the PNG folder has at that place (4:2:0 alone gives 38-46 dB).
+        video = rgb_frames(self.saved("save-webm"), 640, 480)
+        linux = rgb_frames(folder + "%06d.png", 640, 480)
+        self.assertEqual(len(video), len(linux))
+        worst = min(psnr(a[::61], b[::61]) for a, b in zip(video, linux))
+        self.assertGreater(worst, 34, f"{worst:.1f} dB")
+
+    def test_the_saved_png_is_the_screen_now_as_the_linux_build_captures_it(self):
+        commands = [["getpic", "yellow-flower.img", "3", "2", "0", "0"]]
+        for scale in [2, 4]:
+            with self.subTest(scale=scale):
+                target = os.path.join(self.dir, "last.png")
+                linux_run(self.dir, commands, target, "--scale", str(scale))
+                self.page_run(commands)
+                if scale == 2:
+                    path = self.saved("save-png")
+                    self.assertEqual(os.path.basename(path), "yellow-flower-getpic.png")
+                else:
+                    path = os.path.join(self.dir, "page.png")
+                    with open(path, "wb") as f:
+                        f.write(self.saved_bytes("png", scale))
+                stream, _ = probe(path)
+                self.assertEqual((stream["width"], stream["height"]), (320 * scale, 240 * scale))
+                (page,) = rgb_frames(path, 320 * scale, 240 * scale)
+                (linux,) = rgb_frames(target, 320 * scale, 240 * scale)
+                self.assertTrue(page == linux, "the pictures differ")
+
+    def test_saves_asked_for_at_once_come_out_as_one_at_a_time(self):
+        b = self.browser
+        self.page_run([["getpic", "sunset.img", "4", "2", "4", "0"], ["EmberOut", "sunset.img", "6"]])
+        digest = ("(async (saves) => { const d = async (b) => Array.from(new Uint8Array("
+                  "await crypto.subtle.digest('SHA-256', b))).join(','); const out = [];"
+                  " for (const s of await saves) out.push(await d(s)); return out; })")
+        kinds = "[['gif', {scale: 1}], ['apng', {scale: 1}], ['gif', {scale: 2}]]"
+        apart = b.call(f"{digest}((async () => {{ const r = []; for (const [k, o] of {kinds})"
+                       " r.push(await vgaLive.save(k, o)); return r; })())")
+        together = b.call(f"{digest}(Promise.all({kinds}.map(([k, o]) => vgaLive.save(k, o))))")
+        self.assertEqual(together, apart)
+
+    def test_a_long_save_says_how_far_it_is_and_lets_the_page_draw(self):
+        b = self.browser
+        self.page_run([[a.format("sunset.img") for a in c] for c in SHOW])
+        before = len(b.text("console"))
+        b.driver.execute_script(
+            "window.drawn = 0; window.seen = new Set(); const tick = () => { ++window.drawn;"
+            " const said = document.getElementById('console').textContent.split('\\n').at(-2) || '';"
+            " if (/ of 582 frames/.test(said)) window.seen.add(said);"
+            " if (!/^saved /.test(said)) requestAnimationFrame(tick); };"
+            " requestAnimationFrame(tick)")
+        self.saved("save-apng")
+        said = b.text("console")[before:]
+        self.assertRegex(said, r"saved sunset-getpic-EmberOut\.apng: \d+ bytes")
+        self.assertGreater(len(b.driver.execute_script("return [...window.seen]")), 0, said)
+        self.assertGreater(b.driver.execute_script("return window.drawn"), 4)
+
+    def test_saves_that_cannot_be_made_say_why(self):
+        b = self.browser
+        b.call("vgaLive.reset()")
+        for call, message in [("vgaLive.save('gif')", "nothing to save yet"),
+                              ("vgaLive.save('apng')", "nothing to save yet"),
+                              ("vgaLive.save('mp4')", "no such save"),
+                              ("vgaLive.save('png', {scale: 11})", "no such size")]:
+            with self.subTest(call=call):
+                with self.assertRaisesRegex(AssertionError, message):
+                    b.call(call)
+        # A screen is always there to save, named for what it shows.
+        self.assertEqual(os.path.basename(self.saved("save-png")), "vga13-text.png")
+        # Named for the runs the recording holds: not one refused before it began.
+        refused = b.call("vgaLive.run(['EmberOut', ...Array(5000).fill('water-drop.img')], {clock: 'virtual'})")
+        self.assertEqual(refused["status"], 2)
+        b.call("vgaLive.run(['getpic', 'sunset.img', '1', '1', '0', '0'], {clock: 'virtual'})")
+        self.assertEqual(os.path.basename(self.saved("save-png")), "sunset-getpic.png")
+        b.driver.execute_script("window.keptEncoder = window.VideoEncoder; delete window.VideoEncoder")
+        try:
+            with self.assertRaisesRegex(AssertionError, "no WebCodecs video encoder"):
+                b.call("vgaLive.save('webm')")
+            before = len(b.text("console"))
+            b.driver.find_element("id", "save-webm").click()
+            deadline = time.monotonic() + 10
+            while "WebCodecs" not in b.text("console")[before:] and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertIn("no WebCodecs video encoder", b.text("console")[before:])
+        finally:
+            b.driver.execute_script("window.VideoEncoder = window.keptEncoder")
 
     def test_stop_ends_a_long_run_and_the_page_runs_on_one_program_at_a_time(self):
         b = self.browser

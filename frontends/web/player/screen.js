@@ -1,7 +1,9 @@
 // The screen both web pages draw on: what the adapter shows (Display) drawn
 // at its own size and scaled sharply to 4:3 onto a canvas (Screen), where
 // fit() places it as the monitor's display_layout does, with the same CRT
-// lines.  The constants come from the C++ at build time.
+// lines; and the reader of the change stream (Recording), with which the
+// player plays a recording and the live page replays its own to save it.
+// The constants come from the C++ at build time.
 "use strict";
 const vgaScreen = (() => {
   /* player_data.js */
@@ -198,6 +200,138 @@ const vgaScreen = (() => {
     }
   }
 
+  class Damaged extends Error {}
+
+  // How light a frame looks: the summed lightness (2R + 5G + B of the 6-bit
+  // DAC) of every 7th dot's colour, a text cell counted by its foreground
+  // when it holds a character and by its background when blank.
+  function brightness(display) {
+    const d = display.dac, mask = display.pelMask;
+    const light = (entry) => { const e = 3 * (entry & mask); return 2 * d[e] + 5 * d[e + 1] + d[e + 2]; };
+    let sum = 0;
+    if (display.mode === kModeGraphics) {
+      for (let i = 0; i < kPixels; i += 7) sum += light(display.pixels[i]);
+    } else if (display.mode === kModeText) {
+      for (let i = 0; i < kCells; ++i) {
+        const character = display.text[i] & 0xff, attribute = display.text[i] >> 8;
+        const blank = character === 0 || character === 0x20 || character === 0xff;
+        sum += light(kTextColourEntry[blank ? (attribute >> 4) & 7 : attribute & 15]);
+      }
+    }
+    return sum;
+  }
+
+  // The decoded stream: where each frame's records start, and a copy of the
+  // display every `interval` frames so that seeking far costs little.
+  class Recording {
+    constructor(bytes) {
+      this.bytes = bytes;
+      if (bytes.length < 5 || String.fromCharCode(...bytes.subarray(0, 4)) !== "VGAW")
+        throw new Damaged("it does not start as a recording");
+      if (bytes[4] !== kVersion)
+        throw new Damaged(`it is version ${bytes[4]} of the format; this player reads version ${kVersion}`);
+      const fontEnd = 5 + 256 * kGlyphHeight * 2;
+      if (bytes.length < fontEnd) throw new Damaged("its font is cut short");
+      this.font = new Uint16Array(256 * kGlyphHeight);
+      for (let i = 0; i < this.font.length; ++i) this.font[i] = bytes[5 + 2 * i] | (bytes[6 + 2 * i] << 8);
+
+      this.starts = [];
+      for (let at = fontEnd; at < bytes.length; at = this.skip(at)) this.starts.push(at);
+      if (this.starts.length === 0) throw new Damaged("it holds no frame");
+      this.interval = Math.max(32, Math.ceil(this.starts.length / 256));
+      this.saved = [];
+      this.display = new Display();
+      // The frame the page opens on: where the first fade-in ends, i.e. the
+      // first frame that shows anything and that no frame of the next
+      // quarter second outshines; the first frame of a black recording.
+      const kSettled = Math.round(kRate / 4);
+      let candidate = -1, brightest = 0;
+      for (let i = 0; i < this.starts.length; ++i) {
+        this.apply(i);
+        if (i % this.interval === 0) this.saved.push(this.display.copy());
+        if (candidate >= 0 && i - candidate > kSettled) continue;
+        if (i > 0 && this.bytes[this.starts[i]] === 0x00) continue;  // the frame before again
+        const b = brightness(this.display);
+        if (b > brightest) {
+          brightest = b;
+          candidate = i;
+        }
+      }
+      this.representative = Math.max(candidate, 0);
+      this.frame = this.starts.length - 1;
+    }
+    get count() { return this.starts.length; }
+
+    // Makes `display` show frame `index`.
+    moveTo(index) {
+      if (index === this.frame) return;
+      if (index < this.frame || index - this.frame > this.interval) {
+        const base = Math.floor(index / this.interval);
+        this.display.assign(this.saved[base]);
+        this.frame = base * this.interval;
+      }
+      while (this.frame < index) this.apply(++this.frame);
+    }
+
+    // Where the frame starting at `at` ends; checks every record's bounds.
+    skip(at) { return this.walk(at, null); }
+    apply(index) { this.walk(this.starts[index], this.display); }
+
+    walk(at, display) {
+      const b = this.bytes;
+      const need = (n) => {
+        if (at + n > b.length) throw new Damaged(`it ends inside a frame (byte ${at})`);
+      };
+      const u16 = (i) => b[i] | (b[i + 1] << 8);
+      for (;;) {
+        need(1);
+        const record = b[at++];
+        if (record === 0x00) return at;
+        if (record === 0x01 || record === 0x02) {
+          need(1);
+          if (display && record === 0x01) display.mode = b[at];
+          if (display && record === 0x02) display.pelMask = b[at];
+          at += 1;
+        } else if (record === 0x03) {
+          need(2);
+          const first = b[at], count = b[at + 1] + 1;
+          at += 2;
+          if (first + count > 256) throw new Damaged(`palette entries past 255 (byte ${at})`);
+          need(3 * count);
+          if (display) display.dac.set(b.subarray(at, at + 3 * count), 3 * first);
+          at += 3 * count;
+        } else if (record === 0x04 || record === 0x05) {
+          need(4);
+          const first = u16(at), count = u16(at + 2);
+          at += 4;
+          const text = record === 0x05;
+          if (first + count > (text ? kCells : kPixels)) throw new Damaged(`memory past the screen (byte ${at})`);
+          need(text ? 2 * count : count);
+          if (display && text) {
+            for (let i = 0; i < count; ++i) display.text[first + i] = u16(at + 2 * i);
+          } else if (display) {
+            const pixels = display.pixels;  // differences from what was there
+            for (let i = 0; i < count; ++i) pixels[first + i] += b[at + i];
+          }
+          at += text ? 2 * count : count;
+        } else if (record === 0x06) {
+          need(2 + kPixels);
+          const shift = u16(at);
+          at += 2;
+          if (display) {
+            // Ascending, every byte read from further on is still the old one.
+            const pixels = display.pixels;
+            for (let i = 0; i < kPixels; ++i) pixels[i] = (i + shift < kPixels ? pixels[i + shift] : 0) + b[at + i];
+          }
+          at += kPixels;
+        } else {
+          throw new Damaged(`unknown record ${record} (byte ${at - 1})`);
+        }
+      }
+    }
+  }
+
   return { kRate, kWidth, kHeight, kPixels, kCells, kGlyphWidth, kGlyphHeight, kTextWidth, kTextHeight,
-           kVersion, kModeGraphics, kModeText, kTextColourEntry, kScanlineShade, Display, Screen, fit, scanlineGaps };
+           kVersion, kModeGraphics, kModeText, kTextColourEntry, kScanlineShade, Display, Screen, fit, scanlineGaps,
+           Damaged, Recording };
 })();

@@ -201,6 +201,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, un
 EMSCRIPTEN_KEEPALIVE unsigned vga_retrace_millihertz() {
     return static_cast<unsigned>(vga::kRetraceMilliHertz);
 }
+// Frame `index`'s time on screen in whole milliseconds, as every APNG has it.
+EMSCRIPTEN_KEEPALIVE unsigned vga_frame_delay_ms(unsigned index) {
+    return vga::frame_delay_ms(index);
+}
 
 // The frame the saves are made of, which the page fills in: with the mode
 // and pel mask given here, the DAC (768 bytes), graphics memory (64,000)

@@ -177,15 +177,11 @@ const VgaSaves = (() => {
     return {x: left, y: top, w: right - left + 1, h: bottom - top + 1};
   }
 
-  // Every retrace a frame, each shown 1000/milli-hertz seconds as an exact
-  // fraction (70.086 Hz: 500/35043 s), in full colour so that palette
-  // effects keep every colour; after the first, only the changed rectangle.
+  // Every retrace a frame, each shown the whole milliseconds browsers count
+  // (14 or 15, the host's rule, as vga run's APNG has them), in full colour
+  // so that palette effects keep every colour; after the first, only the
+  // changed rectangle.
   async function apng(host, stream, scale, progress) {
-    const milliHertz = host._vga_retrace_millihertz();
-    const divisor = (a, b) => (b === 0 ? a : divisor(b, a % b));
-    const common = divisor(1000, milliHertz);
-    const [delayNum, delayDen] = [1000 / common, milliHertz / common];
-    if (delayDen > 0xffff) throw new Error(`a retrace rate of ${milliHertz} mHz does not fit APNG's delays`);
     const writer = new ChunkWriter();
     const frames = [];
     let before = null, sequence = 0;
@@ -197,7 +193,7 @@ const VgaSaves = (() => {
       const rows = rgbRows(picture, area);
       before = picture.xrgb.slice();
       // dispose none, blend source: the rectangle replaces what was there.
-      frames.push({control: [[area.w, 4], [area.h, 4], [area.x, 4], [area.y, 4], [delayNum, 2], [delayDen, 2], [0, 1], [0, 1]],
+      frames.push({control: [[area.w, 4], [area.h, 4], [area.x, 4], [area.y, 4], [host._vga_frame_delay_ms(index), 2], [1000, 2], [0, 1], [0, 1]],
                    data: await deflate(rows)});
     }, progress);
     writer.chunk("acTL", [[count, 4], [0, 4]]);

@@ -16,16 +16,6 @@
 namespace vga {
 namespace {
 
-// Frame `index`'s time on screen in whole milliseconds, which is what
-// browsers count: 14 or 15, so that the first n frames last n/70.086 s to
-// within half a millisecond however many there are.
-std::uint16_t delay_ms(std::uint64_t index) {
-    const auto ms_at = [](std::uint64_t frames) {
-        return (frames * 1'000'000 + kRetraceMilliHertz / 2) / kRetraceMilliHertz;
-    };
-    return static_cast<std::uint16_t>(ms_at(index + 1) - ms_at(index));
-}
-
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Where the animation control chunk begins, after the signature and the
 // header chunk (12 + 13 bytes): written again whole once the count is known.
@@ -135,7 +125,7 @@ std::vector<unsigned char> frame_chunks(std::uint32_t index, const ScreenPicture
     put32(control, static_cast<std::uint32_t>(r.height));
     put32(control, static_cast<std::uint32_t>(r.x));
     put32(control, static_cast<std::uint32_t>(r.y));
-    put16(control, delay_ms(index));
+    put16(control, frame_delay_ms(index));
     put16(control, 1000);
     control.push_back(0);  // left as drawn for the next frame
     control.push_back(0);  // replacing what is under it

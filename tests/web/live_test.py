@@ -69,6 +69,17 @@ def probe(path):
     return stream, sum(float(p["duration_time"]) for p in info["packets"])
 
 
+def apng_delays(data):
+    """Each frame's delay in an APNG, as (numerator, denominator) from its fcTL chunks."""
+    delays, at = [], 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"fcTL":
+            delays.append(struct.unpack(">HH", data[at + 28:at + 32]))
+        at += 12 + length
+    return delays
+
+
 def rgb_frames(path, width, height):
     """Every frame ffmpeg decodes from `path` (a file, or a numbered PNG
     pattern), as RGB bytes, none repeated or dropped."""
@@ -396,11 +407,13 @@ class LiveTest(unittest.TestCase):
         stream, duration = probe(path)
         self.assertEqual((stream["codec_name"], stream["width"], stream["height"]), ("apng", 640, 480))
         self.assertEqual(int(stream["nb_read_frames"]), len(pngs))
-        # ffmpeg reads each delay to 10 us.
-        self.assertAlmostEqual(duration, len(pngs) / 70.086, delta=len(pngs) * 1e-5)
+        # Whole milliseconds a frame, the first n within half of one of n/70.086 s.
+        self.assertAlmostEqual(duration, len(pngs) / 70.086, delta=0.0005 + len(pngs) * 1e-5)
         page = rgb_frames(path, 640, 480)
         apng = os.path.join(self.dir, "run.apng")
         linux_run(self.dir, commands, apng)
+        with open(path, "rb") as mine, open(apng, "rb") as theirs:
+            self.assertEqual(apng_delays(mine.read()), apng_delays(theirs.read()), "the frames' delays differ")
         for name, linux in [("the PNG folder's", rgb_frames(folder + "%06d.png", 640, 480)),
                             ("vga run's APNG", rgb_frames(apng, 640, 480))]:
             self.assertEqual(len(page), len(linux), name)

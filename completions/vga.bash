@@ -9,7 +9,7 @@ _vga() {
     esac
   done
   if [[ -z $command ]]; then
-    COMPREPLY=($(compgen -W "run record monitor state shot reset img help --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "run record monitor state shot reset img cc help --help --version" -- "$cur"))
     return
   fi
   if [[ $command == run ]]; then
@@ -38,6 +38,7 @@ _vga() {
   fi
   case $prev in
     --adapter | --record) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    -o) [[ $command == cc ]] && { COMPREPLY=($(compgen -f -- "$cur")); return; } ;;
     --clock) COMPREPLY=($(compgen -W "virtual paced live" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "png gif html webm mkv txt" -- "$cur")); return ;;
     --order) COMPREPLY=($(compgen -W "brightness none" -- "$cur")); return ;;
@@ -52,8 +53,9 @@ _vga() {
     shot) options+=" --adapter --scale" ;;
     reset) options+=" --adapter --clock --force" ;;
     img) options+=" --fit --fill --stretch --dither --order --aspect" ;;
+    cc) options+=" --dos --web -o" ;;
     help)
-      ((COMP_CWORD == i + 1)) && COMPREPLY=($(compgen -W "run record monitor state shot reset img" -- "$cur"))
+      ((COMP_CWORD == i + 1)) && COMPREPLY=($(compgen -W "run record monitor state shot reset img cc" -- "$cur"))
       return ;;
   esac
   if [[ $cur == -* ]]; then

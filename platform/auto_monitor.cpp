@@ -1,7 +1,5 @@
 #include "platform/auto_monitor.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -51,8 +49,9 @@ bool spawn_detached(const std::filesystem::path& program, std::vector<std::strin
 }  // namespace
 
 bool launch_monitor(AdapterFile& adapter, std::chrono::milliseconds wait) {
-    const std::filesystem::path vga = sibling_program("vga");
-    if (vga.empty() || access(vga.c_str(), X_OK) != 0) return false;
+    // A program built elsewhere (by vga cc) finds the installed vga, or the one on PATH.
+    const std::filesystem::path vga = find_program("vga", VGA_INSTALL_BINDIR);
+    if (vga.empty()) return false;
     const std::string path = std::filesystem::absolute(adapter.path()).string();
     // It gives way to a monitor that shows the adapter by the time it starts.
     if (!spawn_detached(vga, {"vga", "monitor", "--give-way", "--adapter", path})) return false;

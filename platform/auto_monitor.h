@@ -1,5 +1,6 @@
 // Opening a monitor window for an adapter from a program or a tool: the
-// `vga` command beside the running executable is started as
+// `vga` command beside the running executable (else the installed one, else
+// the first on PATH) is started as
 // `vga monitor --adapter PATH` in a session of its own, so that it outlives
 // the program and keeps showing what it left (until the window is closed or
 // the adapter file is removed or replaced).

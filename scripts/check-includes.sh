@@ -46,7 +46,8 @@ includes_of() { sed -nE 's/^#[[:space:]]*include[[:space:]]*([<"][^>"]+[>"]).*/\
 status=0
 fail() { echo "$1: includes $2, which $3 may not use"; status=1; }
 
-# The programs: their own folder, include/, pc.h and a few C headers.
+# The programs and the examples: their own folder, include/, pc.h and a few
+# C headers.
 while IFS= read -r file; do
   dir=$(dirname "$file")
   while IFS= read -r name; do
@@ -58,7 +59,7 @@ while IFS= read -r file; do
       [[ -e $dir/$name || -e include/$name || $name == pc.h ]] || fail "$file" "$name" "a program"
     fi
   done < <(includes_of "$file")
-done < <(git ls-files 'programs/*.c' 'programs/*.cpp' 'programs/*.h')
+done < <(git ls-files 'programs/*.c' 'programs/*.cpp' 'programs/*.h' 'examples/*.c' 'examples/*.h')
 
 # Every other zone: project headers only from the zones below it.
 while IFS= read -r file; do

@@ -18,11 +18,12 @@ build_and_test() {
 }
 
 # The live page, when emscripten is there: its browser test runs in the build below.
-web_page=()
+web_page=() web_kit=()
 if command -v emcc > /dev/null; then
   echo "== web page"
   JOBS=$jobs scripts/build-web.sh
   web_page=(-DVGA_WEB_PAGE="$PWD/build/web/vga13.html")
+  web_kit=(-DVGA_WEB_KIT="$PWD/build/web/kit")
 else
   echo "== web page skipped: no emcc (Debian's emscripten package)"
 fi
@@ -52,4 +53,4 @@ fuzz_result decode "$decode_pid"
 fuzz_result adapter "$adapter_pid"
 [ "$fuzz_status" -eq 0 ] || exit 1
 echo "== sanitizers (address, undefined)"
-build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVGA_SANITIZE=ON
+build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVGA_SANITIZE=ON "${web_kit[@]}"

@@ -3,7 +3,11 @@
 // their WebAssembly and the samples in the data blocks below the controls.
 "use strict";
 (() => {
-  const kPrograms = ["getpic", "getpic-blank", "EmberOut"];
+  // Every program module in the page: getpic and EmberOut, the examples,
+  // and whatever `vga cc --web` put beside them.
+  const kPrograms = Object.keys(vgaModules).filter((name) => name !== "page_host");
+  // The programs that take the chosen picture as their first word.
+  const kPictureTakers = ["getpic", "getpic-blank", "EmberOut"];
   const $ = (id) => document.getElementById(id);
   const { kRate, kModeGraphics } = vgaScreen;
 
@@ -196,7 +200,7 @@
     usePicture(name);
   }
   function usePicture(name) {
-    for (const program of kPrograms) {
+    for (const program of kPictureTakers) {
       const input = argsOf(program), line = words(input.value);
       const file = line.findIndex((w) => !/^[-+]?\d+$/.test(w));
       if (file < 0) line.unshift(name);
@@ -247,7 +251,32 @@
     });
   }
 
+  // A command line of its own for each program the page's markup has none
+  // for, after the last one it has.
+  function addCommandLines() {
+    let after = argsOf("EmberOut").parentElement;
+    for (const program of kPrograms) {
+      if (argsOf(program)) continue;
+      const row = document.createElement("div");
+      row.className = "command";
+      const button = document.createElement("button");
+      button.type = "button";
+      button.dataset.program = program;
+      button.textContent = "Run";
+      const name = document.createElement("code");
+      name.textContent = program;
+      const input = document.createElement("input");
+      input.dataset.args = program;
+      input.setAttribute("aria-label", `${program}'s arguments`);
+      input.spellcheck = false;
+      row.append(button, name, input);
+      after.after(row);
+      after = row;
+    }
+  }
+
   function connect() {
+    addCommandLines();
     argsOf("getpic").value = "x 70 140 70 0";
     argsOf("getpic-blank").value = "x 70 140 70 1";
     argsOf("EmberOut").value = "x 300";

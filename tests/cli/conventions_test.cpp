@@ -251,9 +251,9 @@ TEST(Conventions, MessagesStatusesAndNoSilentCreation) {
 }
 
 TEST(Conventions, HelpAndVersionOnEveryCommand) {
-    const std::string commands[] = {"vga",         "vga run",  "vga record",
-                                    "vga state",   "vga shot", "vga reset",
-                                    "vga monitor", "vga img",  "vga-img"};
+    const std::string commands[] = {"vga",      "vga run",   "vga record",  "vga state",
+                                    "vga shot", "vga reset", "vga monitor", "vga img",
+                                    "vga cc",   "vga-img"};
     TempDir dir;
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
@@ -338,7 +338,7 @@ TEST(Conventions, CompletionsOfferEveryOption) {
                                                        {"--clock", "$clock"}};
     const std::regex option_line(R"(^ +(?:-h,)?(--[a-z-]+))");
     TempDir dir;
-    for (const std::string command : {"run", "record", "monitor", "state", "shot", "reset"}) {
+    for (const std::string command : {"run", "record", "monitor", "state", "shot", "reset", "cc"}) {
         SCOPED_TRACE(command);
         const std::size_t bash_at = bash.find("    " + command + ") options+=\"");
         ASSERT_NE(bash_at, std::string::npos);

@@ -60,6 +60,47 @@ grep -q "^vga run: cannot record .*lost.mkv: the video module .*/lib/vga13/vga13
 "${clean_env[@]}" "$prefix/no/module/vga" run --record "$prefix/fine.gif" -- true ||
   fail "a GIF recording failed without the video module"
 
+# A program of the user's, built against the installed interface: by vga cc,
+# by cc with pkg-config's flags (C and C++), and by CMake's find_package;
+# each shows the same frames and says the same under vga run.
+pc_file=$(find "$prefix" -name vga13.pc)
+[ -n "$pc_file" ] || fail "vga13.pc not installed"
+for header in pc.h types.h vga.h; do
+  [ -f "$prefix/include/vga13/$header" ] || fail "include/vga13/$header not installed"
+done
+mkdir "$prefix/user"
+cp "$(dirname "$0")/../support/bands.c" "$prefix/user/bands.c"
+cp "$prefix/user/bands.c" "$prefix/user/bands.cpp"
+in_user() { (cd "$prefix/user" && "${clean_env[@]}" PKG_CONFIG_PATH="$(dirname "$pc_file")" "$@"); }
+in_user "$prefix/bin/vga" cc bands.c -o by-vga-cc || fail "vga cc from the installed prefix"
+in_user sh -c 'cc -Wall -Wextra -Werror bands.c $(pkg-config --cflags --libs vga13) -o by-pkg-config' ||
+  fail "cc with pkg-config's flags"
+in_user sh -c 'c++ -Wall -Wextra -Werror bands.cpp $(pkg-config --cflags --libs vga13) -o by-pkg-config-cxx' ||
+  fail "c++ with pkg-config's flags"
+printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(bands C)' \
+  'find_package(vga13 1.0 REQUIRED)' 'add_executable(by-cmake bands.c)' \
+  'target_link_libraries(by-cmake PRIVATE vga13::platform)' > "$prefix/user/CMakeLists.txt"
+in_user cmake -S . -B cmake-build -DCMAKE_PREFIX_PATH="$prefix" > /dev/null || fail "find_package(vga13)"
+in_user cmake --build cmake-build > /dev/null || fail "building with vga13::platform"
+cp "$prefix/user/cmake-build/by-cmake" "$prefix/user/by-cmake"
+for program in by-vga-cc by-pkg-config by-pkg-config-cxx by-cmake; do
+  status=0
+  in_user "$prefix/bin/vga" run --clock virtual --record "$program.txt" "./$program" 3 one \
+    > "$prefix/user/$program.out" 2> /dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "$program: exit status $status, not 1"
+  [ "$(cat "$prefix/user/$program.out")" = "[one] 1" ] || fail "$program said: $(cat "$prefix/user/$program.out")"
+  cmp -s "$prefix/user/by-vga-cc.txt" "$prefix/user/$program.txt" || fail "$program shows other frames"
+done
+[ "$(wc -l < "$prefix/user/by-vga-cc.txt")" -eq 3 ] || fail "bands did not show its 3 frames"
+if [ -d "$prefix/lib/vga13/dos" ]; then
+  in_user "$prefix/bin/vga" cc --dos bands.c || fail "vga cc --dos from the installed prefix"
+  [ -s "$prefix/user/bands.com" ] || fail "vga cc --dos wrote no bands.com"
+fi
+if [ -d "$prefix/share/vga13/web" ]; then
+  in_user "$prefix/bin/vga" cc --web bands.c || fail "vga cc --web from the installed prefix"
+  grep -q 'id="wasm-bands"' "$prefix/user/bands.html" || fail "bands.html does not hold bands"
+fi
+
 for page in vga vga-img getpic getpic-blank EmberOut; do
   [ -f "$prefix/share/man/man1/$page.1" ] || fail "man page $page.1 not installed"
 done
@@ -73,7 +114,7 @@ example=$(MANPATH="$prefix/share/man" MANWIDTH=200 man -P cat getpic 2> /dev/nul
   fail "getpic(1)'s example fails: $example"
 
 for file in bash-completion/completions/vga bash-completion/completions/vga-img \
-  zsh/site-functions/_vga zsh/site-functions/_vga-img doc/vga13/LICENSE \
+  zsh/site-functions/_vga zsh/site-functions/_vga-img doc/vga13/LICENSE doc/vga13/examples/plasma.c \
   doc/vga13/LICENSE.vga-img doc/vga13/LICENSES.md doc/vga13/COPYING.GPL-2 doc/vga13/CHANGELOG.md; do
   [ -f "$prefix/share/$file" ] || fail "share/$file not installed"
 done

@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 # What a fresh clone holds that the examples use, and the build.
 clone=$work/clone
 mkdir -p "$clone" "$work/home" "$work/runtime"
-cp -r "$source_dir/samples" "$source_dir/README.md" "$source_dir/docs" "$clone/"
+cp -r "$source_dir/samples" "$source_dir/examples" "$source_dir/README.md" "$source_dir/docs" "$clone/"
 mkdir "$clone/bench"
 cp "$source_dir/bench/README.md" "$clone/bench/"
 ln -s "$build_dir" "$clone/build"

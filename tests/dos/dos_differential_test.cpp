@@ -4,7 +4,10 @@
 // rows of one test share one DOSBox session.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "tests/dos/dos_harness.h"
 
@@ -21,8 +24,31 @@ struct Row {
     std::vector<Step> steps;
 };
 
-const std::map<std::string, std::string> kDosName = {
-    {"getpic", "GETPIC.COM"}, {"getpic-blank", "GETPICB.COM"}, {"EmberOut", "EMBEROUT.COM"}};
+// The examples as the build lists them (separated by colons), each NAME.COM
+// in upper case.
+std::vector<std::string> examples() {
+    std::vector<std::string> names;
+    std::istringstream list(VGA_EXAMPLES);
+    for (std::string name; std::getline(list, name, ':');) names.push_back(name);
+    return names;
+}
+
+const std::map<std::string, std::string> kDosName = [] {
+    std::map<std::string, std::string> names = {
+        {"getpic", "GETPIC.COM"}, {"getpic-blank", "GETPICB.COM"}, {"EmberOut", "EMBEROUT.COM"}};
+    for (const std::string& example : examples()) {
+        std::string dos = example;
+        for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names[example] = dos + ".COM";
+    }
+    return names;
+}();
+
+// The Linux build of a program: the examples are built apart from the programs.
+std::filesystem::path host_program(const std::string& name) {
+    const std::filesystem::path example = std::filesystem::path(VGA_EXAMPLES_DIR) / name;
+    return std::filesystem::exists(example) ? example : bin(name);
+}
 
 // Every component byte 0..255 in every position, so fades show every level.
 std::vector<std::uint8_t> test_picture(std::size_t size = 64896) {
@@ -60,8 +86,13 @@ std::vector<HostStep> run_on_adapter(const Row& row) {
     for (const Step& step : row.steps) {
         // The command right after the options, without "--": older vga run
         // passed a "--" on to the command as a last argument.
-        std::vector<std::string> argv = {bin("vga"), "run",     "--adapter",      adapter.string(),
-                                         "--clock",  "virtual", bin(step.program)};
+        std::vector<std::string> argv = {bin("vga"),
+                                         "run",
+                                         "--adapter",
+                                         adapter.string(),
+                                         "--clock",
+                                         "virtual",
+                                         host_program(step.program)};
         argv.insert(argv.end(), step.args.begin(), step.args.end());
         HostStep s;
         s.status = run_process(argv, dir.path(), {"VGA_NO_MONITOR=1"}, dir / "out", dir / "err",
@@ -145,6 +176,61 @@ TEST(DosDifferential, EmberOutAfterGetpic) {
         {"EmberOut 5 with a 100-byte picture after getpic",
          {{"getpic", {"PIC.IMG", "0", "0", "0", "0"}}, {"EmberOut", {"SHORT.IMG", "5"}}}});
     compare_table(rows);
+}
+
+// Each example after 1, 7 and 60 retraces, and its refusal of a count that is
+// not a number.
+TEST(DosDifferential, Examples) {
+    std::vector<Row> rows;
+    ASSERT_GE(examples().size(), 5u);
+    for (const std::string& example : examples()) {
+        for (const char* frames : {"1", "7", "60"})
+            rows.push_back({example + " " + frames, {{example, {frames}}}});
+        rows.push_back({example + " 5x", {{example, {"5x"}}}});
+    }
+    compare_table(rows);
+}
+
+// A user's program built by vga cc for both machines: the .COM in DOSBox
+// and the Linux build on the adapter end alike, C and C++.
+TEST(DosDifferential, AProgramBuiltByVgaCc) {
+    TempDir dir;
+    const std::string source =
+        read_file(std::filesystem::path(VGA_SOURCE_DIR) / "tests/support/bands.c");
+    DosDrive drive;
+    std::vector<std::string> commands;
+    const std::vector<std::string> files = {"bands.c", "bands.cpp"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::ofstream(dir / files[i]) << source;
+        const std::string com = "BANDS" + std::to_string(i) + ".COM";
+        for (const std::vector<std::string>& build :
+             {std::vector<std::string>{bin("vga"), "cc", files[i], "-o",
+                                       "linux" + std::to_string(i)},
+              std::vector<std::string>{bin("vga"), "cc", "--dos", files[i], "-o", com}}) {
+            const Finished built =
+                run_to_end(build, ProcessOptions{.env = {}, .folder = dir.path()});
+            ASSERT_EQ(built.status, 0) << built.err;
+        }
+        const std::string bytes = read_file(dir / com);
+        drive.write(com, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        commands.push_back("DOSRUN -3 R" + std::to_string(i) + " " + com + " 9 one two");
+    }
+    drive.run(commands);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::filesystem::path adapter = dir / "adapter";
+        std::filesystem::remove(adapter);
+        const int status = run_process(
+            {bin("vga"), "run", "--adapter", adapter.string(), "--clock", "virtual",
+             (dir / ("linux" + std::to_string(i))).string(), "9", "one", "two"},
+            dir.path(), {"VGA_NO_MONITOR=1"}, dir / "out", dir / "err", std::chrono::seconds(60));
+        const DosRun dos = drive.result("R" + std::to_string(i));
+        EXPECT_EQ(dos.status, status);
+        EXPECT_EQ(dos.out, read_file(dir / "out"));
+        EXPECT_EQ(dos.out, "[one][two] 2\n");
+        AdapterFile file = AdapterFile::open(adapter);
+        EXPECT_EQ(display_differences(dos.display, adapter_display(file.state())), "");
+    }
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ TEST(AutoMonitor, OpensOnlyWithADisplayAndWhenNotTurnedOff) {
     const std::string show = "\"$GETPIC\" \"$PIC\" 3 2 3 0";
     const AutoCase cases[] = {
         {"a program on its own", "VGA_ADAPTER=$ADAPTER", show, true, Clock::Paced},
+        // A program built away from vga (by vga cc) finds it on PATH.
+        {"a program away from vga", "VGA_ADAPTER=$ADAPTER PATH=${VGA%/*}:/usr/bin:/bin",
+         "cp \"$GETPIC\" \"$PIC.away\" && \"$PIC.away\" \"$PIC\" 3 2 3 0", true, Clock::Paced},
         {"VGA_NO_MONITOR=1", "VGA_ADAPTER=$ADAPTER VGA_NO_MONITOR=1", show, false, Clock::Virtual},
         {"no display", "VGA_ADAPTER=$ADAPTER DISPLAY= WAYLAND_DISPLAY=", show, false,
          Clock::Virtual},

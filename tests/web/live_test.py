@@ -7,7 +7,8 @@ the paced clock's speed on the page's own clock; every save decoded again
 (ffprobe and ffmpeg) against the Linux build's recordings of the same runs.
 
 VGA_BIN is the folder of the Linux build's programs, VGA_SOURCE_DIR the source
-tree (samples), LIVE_PAGE the built vga13.html."""
+tree (samples), LIVE_PAGE the built vga13.html, VGA_EXAMPLES_DIR the Linux
+build's examples and VGA_EXAMPLES their names, separated by colons."""
 
 import base64
 import json
@@ -31,15 +32,17 @@ SOURCE = os.environ.get("VGA_SOURCE_DIR", ".")
 PAGE = os.environ.get("LIVE_PAGE", "build/web/vga13.html")
 SAMPLES = ["fresh-flower.img", "sunset.img", "water-drop.img", "yellow-flower.img"]
 SHOW = [["getpic", "{}", "70", "140", "70", "0"], ["EmberOut", "{}", "300"]]
+EXAMPLES_DIR = os.environ.get("VGA_EXAMPLES_DIR", "build/examples")
+EXAMPLES = os.environ["VGA_EXAMPLES"].split(":")  # as the build lists them
 
 
-def linux_run(folder, commands, target, *options):
+def linux_run(folder, commands, target, *options, programs=BIN):
     """Runs the commands one after another (stopping at a failure, as the
-    page's show does) under vga run with `options` after its target;
-    (status, stdout, stderr)."""
+    page's show does) under vga run with `options` after its target, the
+    programs from the folder `programs`; (status, stdout, stderr)."""
     line = " && ".join('"$0/%s" %s' % (c[0], " ".join("'%s'" % a for a in c[1:])) for c in commands)
     done = subprocess.run([os.path.join(BIN, "vga"), "run", "--clock", "virtual", "--record", target,
-                           *options, "--", "sh", "-c", line, os.path.abspath(BIN)],
+                           *options, "--", "sh", "-c", line, os.path.abspath(programs)],
                           cwd=folder, capture_output=True, text=True, timeout=120)
     # vga run's own last word is where the recording went.
     stderr = "".join(l for l in done.stderr.splitlines(True) if not l.startswith("vga run: "))
@@ -121,14 +124,15 @@ class LiveTest(unittest.TestCase):
         cls.browser.close()
         cls.temp.cleanup()
 
-    def page_run(self, commands, clock="virtual"):
+    def page_run(self, commands, clock="virtual", keys=None):
         """The same commands on the page after a reset; (status, stdout,
         stderr, digest lines)."""
         b = self.browser
         b.call("vgaLive.reset()")
         stdout = stderr = ""
+        keyed = f", keys: {keys!r}" if keys else ""
         for argv in commands:
-            result = b.call(f"vgaLive.run({argv!r}, {{clock: {clock!r}}})")
+            result = b.call(f"vgaLive.run({argv!r}, {{clock: {clock!r}{keyed}}})")
             stdout += result["stdout"]
             stderr += result["stderr"]
             if result["status"] != 0:
@@ -159,6 +163,73 @@ class LiveTest(unittest.TestCase):
                 self.assertEqual(page[3].splitlines(), linux_digests.splitlines())
                 if name.startswith("show"):
                     self.assertEqual(len(linux_digests.splitlines()), 582)
+
+    def assert_same_as_linux(self, commands, programs, keys=None):
+        target = os.path.join(self.dir, "run.txt")
+        if os.path.exists(target):
+            os.remove(target)
+        status, stdout, stderr = linux_run(self.dir, commands, target, *(["--keys", keys] if keys else []),
+                                           programs=programs)
+        with open(target) if os.path.exists(target) else open(os.devnull) as f:
+            linux_digests = f.read().splitlines()
+        page = self.page_run(commands, keys=keys)
+        self.assertEqual(page[:3], (status, stdout, stderr))
+        self.assertEqual(page[3].splitlines(), linux_digests)
+        return linux_digests
+
+    def test_the_examples_match_their_linux_builds_frame_for_frame(self):
+        for example in EXAMPLES:
+            for args in (["45"], ["3x"]):
+                with self.subTest(run=[example, *args]):
+                    frames = self.assert_same_as_linux([[example, *args]], EXAMPLES_DIR)
+                    self.assertEqual(len(frames), 45 if args == ["45"] else 0)
+        # The one that reads keys, moved and ended by a key script.
+        frames = self.assert_same_as_linux([["keymove"]], EXAMPLES_DIR,
+                                           keys="2:Right,3:Right,9:Down,12:Left,25:Esc")
+        self.assertEqual(len(frames), 26)  # Esc ends it
+        # The page offers each with a command line of its own.
+        rows = self.browser.driver.execute_script(
+            "return [...document.querySelectorAll('button[data-program]')].map(b => b.dataset.program)")
+        self.assertEqual(rows[3:], EXAMPLES)
+
+    def test_a_program_built_by_vga_cc_runs_on_its_page_as_on_linux(self):
+        b = self.browser
+        folder = tempfile.mkdtemp(dir=self.dir)
+        source = os.path.join(folder, "bands.c")
+        with open(os.path.join(SOURCE, "tests", "support", "bands.c")) as f, open(source, "w") as out:
+            out.write(f.read())
+        for machine in ([], ["--web"]):
+            subprocess.run([os.path.join(BIN, "vga"), "cc", *machine, source, "-DGREETING=\"hi there\""],
+                           cwd=folder, check=True)
+        # A name the page has already is refused, and nothing is written.
+        os.rename(source, os.path.join(folder, "plasma.c"))
+        clash = subprocess.run([os.path.join(BIN, "vga"), "cc", "--web", "plasma.c"],
+                               cwd=folder, capture_output=True, text=True)
+        os.rename(os.path.join(folder, "plasma.c"), source)
+        self.assertEqual((clash.returncode, clash.stderr),
+                         (2, "vga cc: the page has a program named plasma already; name the source otherwise\n"))
+        self.assertFalse(os.path.exists(os.path.join(folder, "plasma.html")))
+        b.open(os.path.join(folder, "bands.html"))
+        try:
+            b.call("vgaLive.ready")
+            self.assertIn("bands", b.driver.execute_script(
+                "return [...document.querySelectorAll('button[data-program]')].map(b => b.dataset.program)"))
+            frames = self.assert_same_as_linux([["bands", "6", "a b", "c"]], folder)
+            self.assertEqual(len(frames), 6)
+            # Its own command line and Run button, as a user runs it.
+            b.driver.execute_script("document.querySelector('input[data-args=bands]').value = '2 x'")
+            b.call("vgaLive.reset()")
+            before = len(b.text("console"))
+            b.driver.find_element("css selector", "button[data-program=bands]").click()
+            deadline = time.monotonic() + 30
+            while "exit status" not in b.text("console")[before:] and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertIn("$ bands 2 x\nhi there\n[x] 1\nexit status 1", b.text("console")[before:])
+        finally:
+            b.open(PAGE)
+            b.call("vgaLive.ready")
+            b.call("vgaLive.putFile('short.img', Uint8Array.from(atob('%s'), c => c.charCodeAt(0)))"
+                   % base64.b64encode(self.short).decode())
 
     def test_the_canvas_after_a_still_show_is_the_png_recordings_picture(self):
         target = os.path.join(self.dir, "still.png")

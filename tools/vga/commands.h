@@ -17,6 +17,7 @@ void add_shot_command(CLI::App& app, int& status);
 void add_reset_command(CLI::App& app, int& status);
 void add_monitor_command(CLI::App& app, int& status);
 void add_img_command(CLI::App& app);
+void add_cc_command(CLI::App& app, int& status);
 // vga img's arguments go to vga-img as they are; returns only on failure.
 int img_main(int argc, char** argv);
 

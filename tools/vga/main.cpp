@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     vga::cli::add_reset_command(app, status);
     vga::cli::add_monitor_command(app, status);
     vga::cli::add_img_command(app);
+    vga::cli::add_cc_command(app, status);
     // Listed for `vga --help`; main() turns it into --help before parsing.
     app.add_subcommand("help", "Show the help of vga, or of COMMAND (vga help COMMAND)");
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });

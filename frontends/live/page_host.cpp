@@ -2,8 +2,8 @@
 // the card between programs, takes each frame a program publishes, keeps
 // the digest lines and the recording of the runs (its change stream, from
 // which the GIF and the page are made when saved), keeps what the screen
-// shows for the page to draw, makes the 4:3 pictures of the other saves,
-// and converts images.
+// shows for the page to draw, makes the 4:3 pictures of the other saves and
+// their PNG and APNG files, and converts images.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -20,8 +20,10 @@
 #include "adapter/keyboard.h"
 #include "adapter/retrace_rate.h"
 #include "adapter/shared_state.h"
+#include "frontends/recorder/apng_writer.h"
 #include "frontends/recorder/gif_writer.h"
 #include "frontends/recorder/recording.h"
+#include "frontends/recorder/stb_deflate.h"
 #include "frontends/recorder/stream_recording.h"
 #include "frontends/web/html_page.h"
 #include "lib/convert/byte_source.h"
@@ -37,6 +39,8 @@
 #include "platform/web/memory_adapter.h"
 
 namespace {
+
+const vga::ApngWriter kPngWriter(vga::stb_deflate);
 
 struct Host {
     vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
@@ -55,6 +59,12 @@ struct Host {
     // other saves, and what it shows at 4:3.
     vga::Frame work;
     vga::ScreenPicture picture;
+    // The PNG or APNG being made, the APNG's scale, frames so far and the
+    // last one's picture.
+    std::vector<std::uint8_t> png;
+    int apng_scale = 0;
+    std::uint32_t apng_frames = 0;
+    vga::ScreenPicture before;
     std::string page;
     std::string page_problem;  // why the last page could not be made
     vgaimg::RgbaImage image;   // what the browser decoded, for the converter
@@ -201,10 +211,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_recording_stream(unsigned* size, un
 EMSCRIPTEN_KEEPALIVE unsigned vga_retrace_millihertz() {
     return static_cast<unsigned>(vga::kRetraceMilliHertz);
 }
-// Frame `index`'s time on screen in whole milliseconds, as every APNG has it.
-EMSCRIPTEN_KEEPALIVE unsigned vga_frame_delay_ms(unsigned index) {
-    return vga::frame_delay_ms(index);
-}
 
 // The frame the saves are made of, which the page fills in: with the mode
 // and pel mask given here, the DAC (768 bytes), graphics memory (64,000)
@@ -232,6 +238,49 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* vga_work_picture(int scale) {
         return nullptr;
     }
     return h.picture.xrgb.data();
+}
+
+// The frame in vga_work_*() as the PNG `vga run --record x.png --scale
+// SCALE` writes: *size bytes, valid until the next save; null for a scale
+// out of range.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_work_png(int scale, unsigned* size) {
+    Host& h = host();
+    if (!vga_work_picture(scale)) return nullptr;
+    h.png = kPngWriter.png(h.picture);
+    *size = static_cast<unsigned>(h.png.size());
+    return h.png.data();
+}
+
+// The APNG `vga run --record x.apng --scale SCALE` writes, made a frame at
+// a time: vga_apng_start, then vga_apng_add with each frame in turn in
+// vga_work_*(), then vga_apng_end.  0 for a scale out of range.
+EMSCRIPTEN_KEEPALIVE int vga_apng_start(int scale) {
+    Host& h = host();
+    if (scale < 1 || scale > vga::kMaxCaptureScale) return 0;
+    h.png = kPngWriter.start(320 * scale, 240 * scale);
+    h.apng_scale = scale;
+    h.apng_frames = 0;
+    return 1;
+}
+EMSCRIPTEN_KEEPALIVE void vga_apng_add() {
+    Host& h = host();
+    vga_work_picture(h.apng_scale);
+    const std::uint32_t index = h.apng_frames++;
+    const std::vector<std::uint8_t> chunks =
+        kPngWriter.frame(index, h.picture, index == 0 ? nullptr : &h.before);
+    h.png.insert(h.png.end(), chunks.begin(), chunks.end());
+    std::swap(h.before, h.picture);
+}
+// The APNG's *size bytes, valid until the next save.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_apng_end(unsigned* size) {
+    Host& h = host();
+    const std::vector<std::uint8_t> end = kPngWriter.end();
+    h.png.insert(h.png.end(), end.begin(), end.end());
+    const std::vector<std::uint8_t> count = kPngWriter.animation(h.apng_frames);
+    std::copy(count.begin(), count.end(), h.png.begin() + vga::ApngWriter::kAnimationAt);
+    h.before = {};
+    *size = static_cast<unsigned>(h.png.size());
+    return h.png.data();
 }
 
 // The runs as the GIF `vga run --record x.gif --scale SCALE` writes (0: at

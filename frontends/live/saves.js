@@ -4,9 +4,9 @@
 // `vga run --record x.gif --scale N` makes it.  For the others the
 // recording's change stream is replayed by the player's own reader into the
 // host module, which draws each frame at 4:3 exactly as a PNG folder's
-// frames at that scale are drawn.  PNG and APNG are written here, deflated
-// by the browser; the WebM is encoded by the browser (WebCodecs) and muxed
-// by the bundled library.
+// frames at that scale are drawn; the host writes the PNG and the APNG as
+// vga run does, the WebM is encoded by the browser (WebCodecs) and muxed by
+// the bundled library.
 "use strict";
 const VgaSaves = (() => {
   // The display a frame shows, into the host's work frame.
@@ -58,13 +58,15 @@ const VgaSaves = (() => {
   // When retrace `index` begins, in microseconds from the first.
   const microseconds = (index, milliHertz) => Math.round((index * 1e9) / milliHertz);
 
+  // The `size` bytes the host made at `at` (its length at `size`), copied out of its memory.
+  const hostBytes = (host, at, size) => host.HEAPU8.slice(at, at + host.HEAPU32[size >> 2]);
+
   // The GIF, which the host makes of its own recording.
   function gif(host, scale) {
     if (!(scale >= 1 && scale <= host._vga_largest_scale())) throw new Error(`no such size: scale ${scale}`);
     const size = host._malloc(4);
     try {
-      const at = host._vga_recording_gif(size, scale);
-      const bytes = host.HEAPU8.slice(at, at + host.HEAPU32[size >> 2]);
+      const bytes = hostBytes(host, host._vga_recording_gif(size, scale), size);
       if (bytes.length === 0) throw new Error("nothing to save yet: run a program first");
       return bytes;
     } finally {
@@ -72,138 +74,30 @@ const VgaSaves = (() => {
     }
   }
 
-  // PNG's pieces: CRC-32, chunks, and zlib data from the browser.
-  const kCrcTable = (() => {
-    const table = new Uint32Array(256);
-    for (let n = 0; n < 256; ++n) {
-      let c = n;
-      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      table[n] = c >>> 0;
-    }
-    return table;
-  })();
-  function crc32(bytes) {
-    let c = 0xffffffff;
-    for (let i = 0; i < bytes.length; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  }
-
-  class ChunkWriter {
-    constructor() {
-      this.parts = [new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])];
-    }
-    // `fields`: big-endian numbers as [value, bytes] pairs, then `data`.
-    chunk(type, fields, data = new Uint8Array(0)) {
-      const head = fields.reduce((n, [, bytes]) => n + bytes, 0);
-      const body = new Uint8Array(4 + head + data.length);
-      for (let i = 0; i < 4; ++i) body[i] = type.charCodeAt(i);
-      let at = 4;
-      for (const [value, bytes] of fields) {
-        for (let i = bytes - 1; i >= 0; --i) body[at++] = Math.floor(value / 2 ** (8 * i)) & 0xff;
-      }
-      body.set(data, at);
-      const out = new Uint8Array(8 + body.length);
-      const view = new DataView(out.buffer);
-      view.setUint32(0, data.length + head);
-      out.set(body, 4);
-      view.setUint32(4 + body.length, crc32(body));
-      this.parts.push(out);
-    }
-    bytes() {
-      const out = new Uint8Array(this.parts.reduce((n, p) => n + p.length, 0));
-      let at = 0;
-      for (const p of this.parts) {
-        out.set(p, at);
-        at += p.length;
-      }
-      return out;
-    }
-  }
-
-  const deflate = async (bytes) => new Uint8Array(await new Response(
-    new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
-
-  // A rectangle of 8-bit RGB rows, each filtered as "up" (the first as
-  // none), which makes repeated rows nearly free, then deflated.
-  function rgbRows(picture, {x, y, w, h}) {
-    const out = new Uint8Array(h * (1 + 3 * w));
-    let at = 0;
-    for (let r = 0; r < h; ++r) {
-      out[at++] = r === 0 ? 0 : 2;
-      const row = (y + r) * picture.width + x, above = row - picture.width;
-      for (let c = 0; c < w; ++c) {
-        const p = picture.xrgb[row + c], q = r === 0 ? 0 : picture.xrgb[above + c];
-        out[at++] = ((p >>> 16) - (q >>> 16)) & 0xff;
-        out[at++] = ((p >>> 8) - (q >>> 8)) & 0xff;
-        out[at++] = (p - q) & 0xff;
-      }
-    }
-    return out;
-  }
-
-  const header = (writer, picture) =>
-    writer.chunk("IHDR", [[picture.width, 4], [picture.height, 4], [8, 1], [2, 1], [0, 1], [0, 1], [0, 1]]);
-
-  async function png(host, display, scale) {
+  // The screen as `vga run --record x.png --scale N` writes it, by the host.
+  function png(host, display, scale) {
     putWork(host, display);
-    const picture = workPicture(host, scale);
-    const writer = new ChunkWriter();
-    header(writer, picture);
-    writer.chunk("IDAT", [], await deflate(rgbRows(picture, {x: 0, y: 0, w: picture.width, h: picture.height})));
-    writer.chunk("IEND", []);
-    return writer.bytes();
-  }
-
-  // Where `now` differs from `before`: the smallest rectangle, or a single
-  // dot when nothing changed (every retrace is a frame of its own).
-  function changed(before, now, width, height) {
-    let top = height, bottom = -1, left = width, right = -1;
-    for (let y = 0; y < height; ++y) {
-      const row = y * width;
-      let first = -1, last = -1;
-      for (let x = 0; x < width; ++x) {
-        if (before[row + x] !== now[row + x]) {
-          if (first < 0) first = x;
-          last = x;
-        }
-      }
-      if (first < 0) continue;
-      top = Math.min(top, y);
-      bottom = y;
-      left = Math.min(left, first);
-      right = Math.max(right, last);
+    const size = host._malloc(4);
+    try {
+      const at = host._vga_work_png(scale, size);
+      if (!at) throw new Error(`no such size: scale ${scale}`);
+      return hostBytes(host, at, size);
+    } finally {
+      host._free(size);
     }
-    if (bottom < 0) return {x: 0, y: 0, w: 1, h: 1};
-    return {x: left, y: top, w: right - left + 1, h: bottom - top + 1};
   }
 
-  // Every retrace a frame, each shown the whole milliseconds browsers count
-  // (14 or 15, the host's rule, as vga run's APNG has them), in full colour
-  // so that palette effects keep every colour; after the first, only the
-  // changed rectangle.
+  // The APNG `vga run --record x.apng --scale N` writes, which the host
+  // makes a frame at a time as the replay shows each.
   async function apng(host, stream, scale, progress) {
-    const writer = new ChunkWriter();
-    const frames = [];
-    let before = null, sequence = 0;
-    const count = await replay(host, stream, async (index) => {
-      const picture = workPicture(host, scale);
-      if (index === 0) header(writer, picture);
-      const area = before ? changed(before, picture.xrgb, picture.width, picture.height)
-                          : {x: 0, y: 0, w: picture.width, h: picture.height};
-      const rows = rgbRows(picture, area);
-      before = picture.xrgb.slice();
-      // dispose none, blend source: the rectangle replaces what was there.
-      frames.push({control: [[area.w, 4], [area.h, 4], [area.x, 4], [area.y, 4], [host._vga_frame_delay_ms(index), 2], [1000, 2], [0, 1], [0, 1]],
-                   data: await deflate(rows)});
-    }, progress);
-    writer.chunk("acTL", [[count, 4], [0, 4]]);
-    frames.forEach(({control, data}, index) => {
-      writer.chunk("fcTL", [[sequence++, 4], ...control]);
-      if (index === 0) writer.chunk("IDAT", [], data);
-      else writer.chunk("fdAT", [[sequence++, 4]], data);
-    });
-    writer.chunk("IEND", []);
-    return writer.bytes();
+    if (!host._vga_apng_start(scale)) throw new Error(`no such size: scale ${scale}`);
+    await replay(host, stream, () => host._vga_apng_add(), progress);
+    const size = host._malloc(4);
+    try {
+      return hostBytes(host, host._vga_apng_end(size), size);
+    } finally {
+      host._free(size);
+    }
   }
 
   // The WebM: VP9 from the browser's encoder (VP8 where it has no VP9,

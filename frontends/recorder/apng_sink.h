@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adapter/frame.h"
+#include "frontends/recorder/apng_writer.h"
 #include "frontends/recorder/frame_sink.h"
 #include "lib/files/output_file.h"
 #include "lib/pool/encode_pool.h"
@@ -35,6 +36,7 @@ class ApngSink : public FrameSink {
   private:
     std::filesystem::path target_;
     int scale_;
+    ApngWriter writer_;
     OutputFile out_;
     using Picture = std::shared_ptr<const ScreenPicture>;
     std::uint32_t frames_ = 0;

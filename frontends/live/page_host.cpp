@@ -23,7 +23,6 @@
 #include "frontends/recorder/apng_writer.h"
 #include "frontends/recorder/gif_writer.h"
 #include "frontends/recorder/recording.h"
-#include "frontends/recorder/stb_deflate.h"
 #include "frontends/recorder/stream_recording.h"
 #include "frontends/web/html_page.h"
 #include "lib/convert/byte_source.h"
@@ -39,8 +38,6 @@
 #include "platform/web/memory_adapter.h"
 
 namespace {
-
-const vga::ApngWriter kPngWriter(vga::stb_deflate);
 
 struct Host {
     vga::AdapterFile card = vga::AdapterFile::open(vga::default_adapter_path());
@@ -59,9 +56,10 @@ struct Host {
     // other saves, and what it shows at 4:3.
     vga::Frame work;
     vga::ScreenPicture picture;
-    // The PNG or APNG being made, the APNG's scale, frames so far and the
+    // The PNG or APNG being made, the rows the browser is deflating for it
+    // and the frame's control data, the APNG's scale, frames so far and the
     // last one's picture.
-    std::vector<std::uint8_t> png;
+    std::vector<std::uint8_t> png, rows, control;
     int apng_scale = 0;
     std::uint32_t apng_frames = 0;
     vga::ScreenPicture before;
@@ -240,43 +238,65 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* vga_work_picture(int scale) {
     return h.picture.xrgb.data();
 }
 
+// The PNG and APNG are made with the browser's deflate, which answers
+// later: each picture's rows go out to it (*size bytes, valid until the
+// next call) and come back deflated.
+
 // The frame in vga_work_*() as the PNG `vga run --record x.png --scale
-// SCALE` writes: *size bytes, valid until the next save; null for a scale
-// out of range.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_work_png(int scale, unsigned* size) {
+// SCALE` writes: vga_work_png_rows, then vga_png_from with them deflated.
+// Null for a scale out of range.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_work_png_rows(int scale, unsigned* size) {
     Host& h = host();
     if (!vga_work_picture(scale)) return nullptr;
-    h.png = kPngWriter.png(h.picture);
+    h.rows = vga::ApngWriter::png_rows(h.picture);
+    *size = static_cast<unsigned>(h.rows.size());
+    return h.rows.data();
+}
+// The PNG's *size bytes, valid until the next save.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_png_from(const std::uint8_t* deflated,
+                                                      unsigned deflated_size, unsigned* size) {
+    Host& h = host();
+    h.png = vga::ApngWriter::png_from(h.picture.width, h.picture.height, {deflated, deflated_size});
+    h.rows = {};
     *size = static_cast<unsigned>(h.png.size());
     return h.png.data();
 }
 
 // The APNG `vga run --record x.apng --scale SCALE` writes, made a frame at
-// a time: vga_apng_start, then vga_apng_add with each frame in turn in
-// vga_work_*(), then vga_apng_end.  0 for a scale out of range.
+// a time: vga_apng_start, then for each frame in turn in vga_work_*()
+// vga_apng_rows and vga_apng_put with them deflated, then vga_apng_end.
+// 0 for a scale out of range.
 EMSCRIPTEN_KEEPALIVE int vga_apng_start(int scale) {
     Host& h = host();
     if (scale < 1 || scale > vga::kMaxCaptureScale) return 0;
-    h.png = kPngWriter.start(320 * scale, 240 * scale);
+    h.png = vga::ApngWriter::start(320 * scale, 240 * scale);
     h.apng_scale = scale;
     h.apng_frames = 0;
     return 1;
 }
-EMSCRIPTEN_KEEPALIVE void vga_apng_add() {
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_apng_rows(unsigned* size) {
     Host& h = host();
     vga_work_picture(h.apng_scale);
-    const std::uint32_t index = h.apng_frames++;
-    const std::vector<std::uint8_t> chunks =
-        kPngWriter.frame(index, h.picture, index == 0 ? nullptr : &h.before);
-    h.png.insert(h.png.end(), chunks.begin(), chunks.end());
+    const std::uint32_t index = h.apng_frames;
+    h.rows =
+        vga::ApngWriter::frame_rows(index, h.picture, index == 0 ? nullptr : &h.before, h.control);
     std::swap(h.before, h.picture);
+    *size = static_cast<unsigned>(h.rows.size());
+    return h.rows.data();
+}
+EMSCRIPTEN_KEEPALIVE void vga_apng_put(const std::uint8_t* deflated, unsigned size) {
+    Host& h = host();
+    const std::vector<std::uint8_t> chunks =
+        vga::ApngWriter::frame_chunks(h.apng_frames++, h.control, {deflated, size});
+    h.png.insert(h.png.end(), chunks.begin(), chunks.end());
+    h.rows = {};
 }
 // The APNG's *size bytes, valid until the next save.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* vga_apng_end(unsigned* size) {
     Host& h = host();
-    const std::vector<std::uint8_t> end = kPngWriter.end();
+    const std::vector<std::uint8_t> end = vga::ApngWriter::end();
     h.png.insert(h.png.end(), end.begin(), end.end());
-    const std::vector<std::uint8_t> count = kPngWriter.animation(h.apng_frames);
+    const std::vector<std::uint8_t> count = vga::ApngWriter::animation(h.apng_frames);
     std::copy(count.begin(), count.end(), h.png.begin() + vga::ApngWriter::kAnimationAt);
     h.before = {};
     *size = static_cast<unsigned>(h.png.size());

@@ -75,13 +75,32 @@ const VgaSaves = (() => {
   }
 
   // The screen as `vga run --record x.png --scale N` writes it, by the host.
-  function png(host, display, scale) {
+  // The browser's deflate (a zlib stream), which the host's PNG writer
+  // leaves to it.
+  const deflate = async (bytes) => new Uint8Array(await new Response(
+    new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
+
+  // Hands `bytes` to the host function `put(at, length, ...rest)` in the
+  // host's memory, returning what it returns.
+  function handOver(host, bytes, put, ...rest) {
+    const at = host._malloc(Math.max(bytes.length, 1));
+    try {
+      host.HEAPU8.set(bytes, at);
+      return put(at, bytes.length, ...rest);
+    } finally {
+      host._free(at);
+    }
+  }
+
+  // The PNG `vga run --record x.png --scale N` writes, of the screen.
+  async function png(host, display, scale) {
     putWork(host, display);
     const size = host._malloc(4);
     try {
-      const at = host._vga_work_png(scale, size);
-      if (!at) throw new Error(`no such size: scale ${scale}`);
-      return hostBytes(host, at, size);
+      const rows = host._vga_work_png_rows(scale, size);
+      if (!rows) throw new Error(`no such size: scale ${scale}`);
+      const packed = await deflate(hostBytes(host, rows, size));
+      return hostBytes(host, handOver(host, packed, host._vga_png_from, size), size);
     } finally {
       host._free(size);
     }
@@ -91,9 +110,12 @@ const VgaSaves = (() => {
   // makes a frame at a time as the replay shows each.
   async function apng(host, stream, scale, progress) {
     if (!host._vga_apng_start(scale)) throw new Error(`no such size: scale ${scale}`);
-    await replay(host, stream, () => host._vga_apng_add(), progress);
     const size = host._malloc(4);
     try {
+      await replay(host, stream, async () => {
+        const packed = await deflate(hostBytes(host, host._vga_apng_rows(size), size));
+        handOver(host, packed, host._vga_apng_put);
+      }, progress);
       return hostBytes(host, host._vga_apng_end(size), size);
     } finally {
       host._free(size);

@@ -87,9 +87,8 @@ PictureArea changed_area(const ScreenPicture& before, const ScreenPicture& now) 
 
 // The area's rows, each filtered the way that leaves the smallest
 // differences (none, left neighbour or the row above: sharp pixels repeat
-// across and down), then deflated.
-std::vector<unsigned char> image_data(Deflate deflate, const ScreenPicture& picture,
-                                      PictureArea r) {
+// across and down), ready to deflate.
+std::vector<unsigned char> filtered_rows(const ScreenPicture& picture, PictureArea r) {
     const std::size_t row_bytes = static_cast<std::size_t>(r.width) * 3;
     std::vector<unsigned char> rows((row_bytes + 1) * r.height);
     std::vector<unsigned char> above(row_bytes, 0), here(row_bytes);
@@ -120,26 +119,35 @@ std::vector<unsigned char> image_data(Deflate deflate, const ScreenPicture& pict
         }
         std::swap(above, here);
     }
-    return deflate(rows);
+    return rows;
 }
 
 }  // namespace
 
 std::vector<unsigned char> ApngWriter::png(const ScreenPicture& picture) const {
-    std::vector<unsigned char> bytes = signature_and_header(picture.width, picture.height);
-    chunk(bytes, "IDAT", image_data(deflate_, picture, {0, 0, picture.width, picture.height}));
+    return png_from(picture.width, picture.height, deflate_(png_rows(picture)));
+}
+
+std::vector<unsigned char> ApngWriter::png_rows(const ScreenPicture& picture) {
+    return filtered_rows(picture, {0, 0, picture.width, picture.height});
+}
+
+std::vector<unsigned char> ApngWriter::png_from(int width, int height,
+                                                std::span<const unsigned char> deflated) {
+    std::vector<unsigned char> bytes = signature_and_header(width, height);
+    chunk(bytes, "IDAT", {deflated.begin(), deflated.end()});
     chunk(bytes, "IEND", {});
     return bytes;
 }
 
-std::vector<unsigned char> ApngWriter::start(int width, int height) const {
+std::vector<unsigned char> ApngWriter::start(int width, int height) {
     std::vector<unsigned char> bytes = signature_and_header(width, height);
     const std::vector<unsigned char> control = animation(0);
     bytes.insert(bytes.end(), control.begin(), control.end());
     return bytes;
 }
 
-std::vector<unsigned char> ApngWriter::animation(std::uint32_t frames) const {
+std::vector<unsigned char> ApngWriter::animation(std::uint32_t frames) {
     std::vector<unsigned char> out, data;
     put32(data, frames);
     put32(data, 0);  // played in a loop
@@ -151,9 +159,17 @@ std::vector<unsigned char> ApngWriter::animation(std::uint32_t frames) const {
 // frame's data is the file's image data, which has none.
 std::vector<unsigned char> ApngWriter::frame(std::uint32_t index, const ScreenPicture& picture,
                                              const ScreenPicture* before) const {
+    std::vector<unsigned char> control;
+    const std::vector<unsigned char> rows = frame_rows(index, picture, before, control);
+    return frame_chunks(index, control, deflate_(rows));
+}
+
+std::vector<unsigned char> ApngWriter::frame_rows(std::uint32_t index, const ScreenPicture& picture,
+                                                  const ScreenPicture* before,
+                                                  std::vector<unsigned char>& control) {
     const PictureArea r =
         before ? changed_area(*before, picture) : PictureArea{0, 0, picture.width, picture.height};
-    std::vector<unsigned char> out, control;
+    control.clear();
     put32(control, index == 0 ? 0 : 2 * index - 1);
     put32(control, static_cast<std::uint32_t>(r.width));
     put32(control, static_cast<std::uint32_t>(r.height));
@@ -163,16 +179,23 @@ std::vector<unsigned char> ApngWriter::frame(std::uint32_t index, const ScreenPi
     put16(control, 1000);
     control.push_back(0);  // left as drawn for the next frame
     control.push_back(0);  // replacing what is under it
+    return filtered_rows(picture, r);
+}
+
+// The control chunk and the data share one sequence of numbers; the first
+// frame's data is the file's image data, which has none.
+std::vector<unsigned char> ApngWriter::frame_chunks(std::uint32_t index,
+                                                    const std::vector<unsigned char>& control,
+                                                    std::span<const unsigned char> deflated) {
+    std::vector<unsigned char> out, data;
     chunk(out, "fcTL", control);
-    std::vector<unsigned char> data;
     if (index != 0) put32(data, 2 * index);
-    const std::vector<unsigned char> packed = image_data(deflate_, picture, r);
-    data.insert(data.end(), packed.begin(), packed.end());
+    data.insert(data.end(), deflated.begin(), deflated.end());
     chunk(out, index == 0 ? "IDAT" : "fdAT", data);
     return out;
 }
 
-std::vector<unsigned char> ApngWriter::end() const {
+std::vector<unsigned char> ApngWriter::end() {
     std::vector<unsigned char> out;
     chunk(out, "IEND", {});
     return out;

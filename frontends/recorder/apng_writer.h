@@ -28,15 +28,29 @@ class ApngWriter {
     // bytes from kAnimationAt replaced by animation(the frame count).
     // start() counts no frame (the count is known only at the end); the
     // animation plays in a loop.
-    std::vector<unsigned char> start(int width, int height) const;
+    static std::vector<unsigned char> start(int width, int height);
     static constexpr std::size_t kAnimationAt = 8 + 25;  // after the signature and header
-    std::vector<unsigned char> animation(std::uint32_t frames) const;
+    static std::vector<unsigned char> animation(std::uint32_t frames);
     // Frame `index`'s chunks, shown vga::frame_delay_ms(index): the whole
     // picture for the first (`before` null), else only the rectangle where
     // it differs from `before`, the frame before's picture, drawn over it.
     std::vector<unsigned char> frame(std::uint32_t index, const ScreenPicture& picture,
                                      const ScreenPicture* before) const;
-    std::vector<unsigned char> end() const;
+    static std::vector<unsigned char> end();
+
+    // png() and frame() in two steps, around a deflate that answers later
+    // (the browser's): the rows to deflate, then the bytes from them
+    // deflated.  frame_rows() leaves the frame's control data in `control`
+    // for frame_chunks().
+    static std::vector<unsigned char> png_rows(const ScreenPicture& picture);
+    static std::vector<unsigned char> png_from(int width, int height,
+                                               std::span<const unsigned char> deflated);
+    static std::vector<unsigned char> frame_rows(std::uint32_t index, const ScreenPicture& picture,
+                                                 const ScreenPicture* before,
+                                                 std::vector<unsigned char>& control);
+    static std::vector<unsigned char> frame_chunks(std::uint32_t index,
+                                                   const std::vector<unsigned char>& control,
+                                                   std::span<const unsigned char> deflated);
 
   private:
     Deflate deflate_;

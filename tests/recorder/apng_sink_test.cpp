@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "frontends/recorder/apng_writer.h"
 #include "frontends/recorder/png_sinks.h"
-#include "frontends/recorder/stb_deflate.h"
 #include "lib/render/aspect_picture.h"
 #include "tests/support/process_output.h"
 #include "tests/support/test_frames.h"
@@ -150,63 +149,33 @@ TEST(ApngSink, EveryFrameIsTheFoldersPictureAt70086Hz) {
     }
 }
 
-// The web module's deflate step: zlib takes back what it made, whether it
-// packs the bytes (runs of one byte, longer than a match reaches) or stores
-// them (noise, in several stored blocks), and nothing at all.
-TEST(StbDeflate, ZlibInflatesWhatItMakes) {
-    std::mt19937 random(7);
-    std::vector<unsigned char> noise(100'000);
-    for (unsigned char& b : noise) b = static_cast<unsigned char>(random());
-    const std::vector<std::vector<unsigned char>> inputs = {
-        {}, {42}, std::vector<unsigned char>(70'000, 0x55), noise};
-    for (const std::vector<unsigned char>& input : inputs) {
-        SCOPED_TRACE(std::to_string(input.size()) + " bytes");
-        const std::vector<unsigned char> packed = stb_deflate(input);
-        std::vector<unsigned char> back(input.size() + 1);
-        uLongf size = back.size();
-        ASSERT_EQ(uncompress(back.data(), &size, packed.data(), packed.size()), Z_OK);
-        back.resize(size);
-        EXPECT_EQ(back, input);
-    }
-}
-
-// Written with the web module's deflate step, the APNG still holds the
-// folder's pictures, and each PNG is the folder's file's picture.
-TEST(ApngWriter, StbDeflatedFilesHoldTheFoldersPictures) {
-    if (!testing::have_program("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-    const test::TempDir temp;
-    const fs::path& dir = temp.path();
+// Made in two steps around a deflate that answers later, as the live page
+// makes them with the browser's, the PNG and every frame are the bytes the
+// one step makes.
+TEST(ApngWriter, TwoStepsAroundTheDeflateMakeTheSameBytes) {
+    const auto deflate = [](std::span<const unsigned char> bytes) {
+        std::vector<unsigned char> packed(compressBound(bytes.size()));
+        uLongf size = packed.size();
+        EXPECT_EQ(compress2(packed.data(), &size, bytes.data(), bytes.size(), 6), Z_OK);
+        packed.resize(size);
+        return packed;
+    };
+    const ApngWriter writer(+deflate);
     const std::vector<Frame> frames = show();
-    const int scale = 2;
-    {
-        PngFolderSink pngs(dir / "f", scale);
-        for (const Frame& frame : frames) pngs.add(frame);
-        pngs.finish();
-    }
-    const std::vector<std::string> folder = decoded("-i '" + (dir / "f").string() + "/%06d.png'");
-    ASSERT_EQ(folder.size(), frames.size());
-
-    const ApngWriter writer(stb_deflate);
-    std::vector<unsigned char> apng = writer.start(320 * scale, 240 * scale);
     ScreenPicture before;
     for (std::uint32_t i = 0; i < frames.size(); ++i) {
-        const ScreenPicture picture = aspect_picture(frames[i], scale);
-        const std::vector<unsigned char> chunks = writer.frame(i, picture, i ? &before : nullptr);
-        apng.insert(apng.end(), chunks.begin(), chunks.end());
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const ScreenPicture picture = aspect_picture(frames[i], 2);
+        std::vector<unsigned char> control;
+        const std::vector<unsigned char> rows =
+            ApngWriter::frame_rows(i, picture, i ? &before : nullptr, control);
+        EXPECT_EQ(ApngWriter::frame_chunks(i, control, deflate(rows)),
+                  writer.frame(i, picture, i ? &before : nullptr));
+        EXPECT_EQ(ApngWriter::png_from(picture.width, picture.height,
+                                       deflate(ApngWriter::png_rows(picture))),
+                  writer.png(picture));
         before = picture;
-        const fs::path png = dir / ("s" + std::to_string(i) + ".png");
-        test::write_file(png, writer.png(picture));
-        EXPECT_EQ(decoded("-i '" + png.string() + "'"), std::vector<std::string>{folder[i]})
-            << "frame " << i;
     }
-    const std::vector<unsigned char> end = writer.end(), count = writer.animation(frames.size());
-    apng.insert(apng.end(), end.begin(), end.end());
-    std::copy(count.begin(), count.end(), apng.begin() + ApngWriter::kAnimationAt);
-    test::write_file(dir / "x.apng", apng);
-    EXPECT_EQ(decoded("-i '" + (dir / "x.apng").string() + "'"), folder);
-    const std::vector<Chunk> chunks = chunks_of(test::read_file(dir / "x.apng"));
-    ASSERT_GE(chunks.size(), 2u);
-    EXPECT_EQ(be32(chunks[1].data, 0), frames.size());
 }
 
 TEST(ApngSink, ATargetWrittenInPlaceIsRefusedAndNoFrameIsAFailure) {

@@ -35,5 +35,5 @@ const VgaLiveKeys = (() => {
     element.addEventListener("keyup", pass(false));
   }
 
-  return {attach, nameOf};
+  return {attach};
 })();

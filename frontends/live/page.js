@@ -84,7 +84,7 @@
     VgaLiveKeys.attach($("screen"), core);
     for (const block of document.querySelectorAll("script.sample")) core.putFile(block.dataset.name, bytesOf(block));
     host._vga_show_display();
-    screen.onLayout = () => { $("crt-note").textContent = screen.crtNote(); };
+    screen.onCrtNote = (note) => { $("crt-note").textContent = note; };
     showLength(true);
     preview(core.files.get(choice.value));
     new ResizeObserver(() => screen.present()).observe(screen.canvas);
@@ -421,21 +421,14 @@
   // The runs so far as the self-contained page `vga run --record x.html`
   // writes: the host's change stream, compressed by the browser.
   async function recordingPage({raw, frames}) {
-    const packed = new Uint8Array(await new Response(
-      new Blob([raw]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
     const host = core.host;
-    const at = host._malloc(packed.length);
-    try {
-      host.HEAPU8.set(packed, at);
-      const now = new Date().toISOString();
-      const page = host.ccall("vga_recording_page", "number", ["number", "number", "number", "string"],
-                              [at, packed.length, frames, `${now.slice(0, 10)} ${now.slice(11, 16)} UTC`]);
-      const text = host.UTF8ToString(page);
-      if (text === "") checkRecording();
-      return new TextEncoder().encode(text);
-    } finally {
-      host._free(at);
-    }
+    const now = new Date().toISOString();
+    const page = VgaSaves.handOver(host, await VgaSaves.deflate(raw), (at, size) =>
+      host.ccall("vga_recording_page", "number", ["number", "number", "number", "string"],
+                 [at, size, frames, `${now.slice(0, 10)} ${now.slice(11, 16)} UTC`]));
+    const text = host.UTF8ToString(page);
+    if (text === "") checkRecording();
+    return new TextEncoder().encode(text);
   }
 
   // The host's change stream of the runs so far, uncompressed, ending as a

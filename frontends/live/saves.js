@@ -183,5 +183,5 @@ const VgaSaves = (() => {
     return new Uint8Array(output.target.buffer);
   }
 
-  return {gif, png, apng, webm};
+  return {gif, png, apng, webm, deflate, handOver};
 })();

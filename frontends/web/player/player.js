@@ -148,7 +148,7 @@
       player.screen.crt = e.target.checked;
       player.screen.present();
     });
-    player.screen.onLayout = () => { $("crt-note").textContent = player.screen.crtNote(); };
+    player.screen.onCrtNote = (note) => { $("crt-note").textContent = note; };
     window.addEventListener("keydown", (e) => {
       if (e.altKey || e.ctrlKey || e.metaKey) return;
       const action = {

@@ -82,7 +82,8 @@ const vgaScreen = (() => {
       this.enlarged = document.createElement("canvas");
       this.crt = false;
       this.layout = null;  // where present() put the picture last
-      this.onLayout = null;  // told after each present()
+      this.crtNoteShown = "";
+      this.onCrtNote = null;  // told the CRT note (crtNote()) whenever it changes
     }
 
     // Why the CRT lines do not show, when they are asked for and the
@@ -178,7 +179,11 @@ const vgaScreen = (() => {
         for (const gap of scanlineGaps(t, ph)) c.fillRect(t.x, t.y + gap.top, t.w, gap.height);
       }
       this.layout = t;
-      if (this.onLayout) this.onLayout(t);
+      const note = this.crtNote();
+      if (note !== this.crtNoteShown) {
+        this.crtNoteShown = note;
+        if (this.onCrtNote) this.onCrtNote(note);
+      }
     }
 
     // The source canvas's pixels as base64 RGB, rows top first.

@@ -10,9 +10,6 @@
 namespace vga {
 namespace {
 
-constexpr std::uint64_t kTimerHz = 1'193'182;
-constexpr std::uint64_t kTimerDivisor = 65'536;
-
 // Ticks since the adapter's power-on: exact in retraces, so that a run on the
 // virtual clock reads the same ticks at the same frames every time.
 std::uint64_t ticks_now(const SharedState& s) {

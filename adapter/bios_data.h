@@ -27,6 +27,9 @@ inline constexpr std::uint16_t kBdaKeyStart = 0x80;
 inline constexpr std::uint16_t kBdaKeyEnd = 0x82;
 inline constexpr std::uint16_t kBdaRows = 0x84;
 
+// The BIOS tick: the timer's input clock divided by the largest count.
+inline constexpr std::uint64_t kTimerHz = 1'193'182;
+inline constexpr std::uint64_t kTimerDivisor = 65'536;
 inline constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 1,573,040
 
 std::uint16_t bda_word(const SharedState& s, std::uint16_t offset);

@@ -63,6 +63,5 @@ std::uint8_t read_keyboard_port(SharedState& s, std::uint16_t port);
 inline bool is_keyboard_port(std::uint16_t port) { return port == 0x60 || port == 0x64; }
 
 inline constexpr std::uint16_t kZeroFlag = 0x0040;
-inline constexpr std::uint16_t kCarryFlag = 0x0001;
 
 }  // namespace vga

@@ -105,10 +105,11 @@ void Machine::keyboard_service(Registers& regs) {
         // counts: it comes up a moment after the program.
         const bool typed = typing_always_ || file_.lock_held(Role::Monitor) ||
                            file_.lock_held(Role::MonitorStarting);
-        if (!script_pending(s) && !typed)
+        const bool scripted = script_pending(s);
+        if (!scripted && !typed)
             throw NotOffered("waits for a key that no --keys script or window will press");
         // Keys a person types come in their own time, not the virtual clock's.
-        if (!script_pending(s) && static_cast<Clock>(s.clock) == Clock::Virtual)
+        if (!scripted && static_cast<Clock>(s.clock) == Clock::Virtual)
             sleep_until(monotonic_ns() + kFrameNs);
         wait_retrace();
     }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "adapter/bios_data.h"
+
 namespace vga::pc {
 namespace {
 
@@ -21,7 +23,7 @@ void time_of_day(Machine& machine, Registers& regs) {
     Registers clock{.ax = 0x0000};
     machine.interrupt(0x1A, clock);
     const std::uint64_t ticks = std::uint64_t{clock.cx} << 16 | clock.dx;
-    const std::uint64_t hundredths = ticks * 65'536 * 100 / 1'193'182;
+    const std::uint64_t hundredths = ticks * kTimerDivisor * 100 / kTimerHz;
     const auto part = [](std::uint64_t v) { return static_cast<std::uint16_t>(v); };
     regs.cx = part((hundredths / 360'000) << 8 | (hundredths / 6'000 % 60));
     regs.dx = part((hundredths / 100 % 60) << 8 | (hundredths % 100));

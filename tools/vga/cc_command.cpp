@@ -22,6 +22,7 @@
 #include "lib/process/signal_scope.h"
 #include "platform/sibling_program.h"
 #include "tools/vga/commands.h"
+#include "tools/vga/temp_adapter.h"
 
 namespace vga::cli {
 namespace {
@@ -160,33 +161,10 @@ std::vector<std::string> dos_command(const Options& opt, const fs::path& target)
         if (entry.path().extension() == ".o") runtime.push_back(entry.path().string());
     std::sort(runtime.begin(), runtime.end());
     argv.insert(argv.end(), runtime.begin(), runtime.end());
-    argv.insert(argv.end(), {"-m16", "-nostdlib", "-static", "-no-pie",
-                             "-Wl,-T," + (kit / "dos.ld").string(), "-o", target.string()});
+    add_flags(argv, cc_kit::kDosLinkFlags);
+    argv.insert(argv.end(), {"-Wl,-T," + (kit / "dos.ld").string(), "-o", target.string()});
     return argv;
 }
-
-// A temporary folder, removed with what is in it.
-class TempFolder {
-  public:
-    TempFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vga-cc-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw Refusal{"cannot make a temporary folder " + pattern + ": " + std::strerror(errno),
-                          1};
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // The program compiled into a module (NAME.js and NAME.wasm), then the
 // live page built again from its kit with that module beside the others.
@@ -204,12 +182,12 @@ int web_build(const Options& opt, const std::string& name, const fs::path& targe
     if (fs::exists(kit / "modules" / (name + ".js")))
         throw Refusal{
             "the page has a program named " + name + " already; name the source otherwise", 2};
-    TempFolder temp;
+    TempFolder temp("vga-cc");
     const fs::path module = temp.path() / (name + ".js");
     std::vector<std::string> argv = {emcc, "-O2", "-I" + (kit / "include").string()};
     add_flags(argv, cc_kit::kWebCompileFlags);
     argv.insert(argv.end(), opt.words.begin(), opt.words.end());
-    argv.insert(argv.end(), {"-o", module.string(), (kit / "lib/libvga13-web.a").string(), "-O2",
+    argv.insert(argv.end(), {"-o", module.string(), (kit / "lib/libvga13-web.a").string(),
                              // A main the page cannot call ((void) in C) is an error.
                              "-Wl,--fatal-warnings"});
     add_flags(argv, cc_kit::kWebLinkFlags);

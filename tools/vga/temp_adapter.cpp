@@ -10,18 +10,18 @@
 
 namespace vga {
 
-TempAdapterPath::TempAdapterPath() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vga-run-XXXXXX").string();
+TempFolder::TempFolder(const char* prefix) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary adapter in " + pattern + ": " +
+        throw std::runtime_error("cannot make a temporary folder " + pattern + ": " +
                                  std::strerror(errno));
-    folder_ = pattern;
-    path_ = folder_ / "adapter";
+    path_ = pattern;
 }
 
-TempAdapterPath::~TempAdapterPath() {
+TempFolder::~TempFolder() {
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace vga

@@ -55,11 +55,10 @@ ApngSink::~ApngSink() { pool_.abandon(); }
 
 // Each frame is scaled, compared with the picture before and compressed on
 // the pool's threads; its chunks are written in order.
-// A frame that shows what the one before showed takes its picture as it is.
-void ApngSink::add(const Frame& frame) {
+// A repeat (`same`) takes the picture before as it is.
+void ApngSink::push(const Frame& frame, bool same) {
     const std::uint32_t index = frames_++;
-    const bool same = index > 0 && frame == last_ && frame.pel_mask == last_.pel_mask;
-    last_ = frame;
+    same = same && index > 0;
     auto scaled = std::make_shared<std::promise<Picture>>();
     std::shared_future<Picture> before = std::exchange(previous_, scaled->get_future().share());
     chunks_.push(

@@ -29,18 +29,20 @@ class ApngSink : public FrameSink {
     // end.
     ApngSink(const std::filesystem::path& target, int scale);
     ~ApngSink() override;
-    void add(const Frame& frame) override;
+    void add(const Frame& frame) override { push(frame, false); }
+    // Takes the picture of the frame before as it is.
+    void repeat(const Frame& frame) override { push(frame, true); }
     void finish() override;
     std::filesystem::path partial_file() const override { return out_.temporary_path(); }
 
   private:
+    void push(const Frame& frame, bool same);
     std::filesystem::path target_;
     int scale_;
     ApngWriter writer_;
     OutputFile out_;
     using Picture = std::shared_ptr<const ScreenPicture>;
     std::uint32_t frames_ = 0;
-    Frame last_;                            // the last frame added
     std::shared_future<Picture> previous_;  // the last frame's picture, once scaled
     EncodePool pool_;
     InOrder<std::vector<unsigned char>> chunks_;  // frames in flight, fewer the larger they are

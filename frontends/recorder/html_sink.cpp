@@ -38,7 +38,11 @@ void HtmlSink::add(const Frame& frame) {
 
 // The encoder keeps the frame before: what the player holds.
 void HtmlSink::repeat(const Frame&) {
-    static const std::vector<std::uint8_t> kNoRecord = {0};
+    static const std::vector<std::uint8_t> kNoRecord = [] {
+        std::vector<std::uint8_t> out;
+        web::ChangeEncoder::repeat(out);
+        return out;
+    }();
     take(kNoRecord);
 }
 

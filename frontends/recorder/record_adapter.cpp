@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "adapter/frame_stream.h"
+#include "frontends/recorder/recording.h"
 
 namespace vga {
 
@@ -12,6 +13,9 @@ RecordingCutShort::RecordingCutShort(std::uint64_t frames, std::uint64_t lost_fr
 std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const SignalScope& stop,
                              const RecordOptions& options) {
     FrameReader reader(adapter, FrameReader::Mode::EveryFrame);
+    // Through a recording, so that a frame equal to the one before reaches
+    // the sink as a repeat, as in every recording.
+    Recording recording({&sink}, snapshot(adapter.state()));
     std::uint64_t frames = 0;
     while (!stop.came() && (options.frames == 0 || frames < options.frames)) {
         // A short wait, so that a signal ends the recording promptly.
@@ -19,11 +23,11 @@ std::uint64_t record_adapter(AdapterFile& adapter, FrameSink& sink, const Signal
         if (reader.lost_from()) break;
         if (!frame && options.still_wanted && !options.still_wanted()) break;
         if (!frame) continue;
-        sink.add(*frame);
+        recording.add(*frame);
         ++frames;
         if (options.on_frame) options.on_frame(frames);
     }
-    sink.finish();
+    recording.finish();
     if (const auto lost = reader.lost_from()) throw RecordingCutShort(frames, *lost);
     return frames;
 }

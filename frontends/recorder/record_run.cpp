@@ -95,7 +95,7 @@ int record_run(AdapterFile& adapter, const RunOptions& options, FrameSink* sink)
         while (auto frame = reader->next(0ms)) take(*frame);
         const Frame display = snapshot(adapter.state());
         if (const std::optional<Frame> last = recording->ending(display)) take(*last);
-        recording->finish(display);
+        recording->finish();
     } catch (...) {
         signals.drop();
         child.stop(kStopGrace);

@@ -29,8 +29,7 @@ std::optional<Frame> Recording::ending(const Frame& display) const {
     return display;
 }
 
-void Recording::finish(const Frame& display) {
-    if (const std::optional<Frame> last = ending(display)) add(*last);
+void Recording::finish() {
     for (FrameSink* sink : sinks_) sink->finish();
 }
 

@@ -45,8 +45,8 @@ class Recording {
     // The frame a recording ending now adds: `display` (the display as it
     // stands) when it differs from the last frame shown, else none.
     std::optional<Frame> ending(const Frame& display) const;
-    // Adds ending(display), then finishes every sink.
-    void finish(const Frame& display);
+    // Finishes every sink (after the ending, when there is one, is added).
+    void finish();
 
     std::uint64_t frames() const { return frames_; }
     const Frame& shown() const { return shown_; }  // the last frame, or the display before any

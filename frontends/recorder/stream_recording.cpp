@@ -40,7 +40,7 @@ void StreamSink::add(const Frame& frame) {
 
 // The encoder keeps the frame before: what the player holds.
 void StreamSink::repeat(const Frame&) {
-    take([&] { bytes_.push_back(0); });
+    take([&] { web::ChangeEncoder::repeat(bytes_); });
 }
 
 // Memory that runs out first (a page's module has at most a few GB) ends

@@ -127,6 +127,8 @@ void ChangeEncoder::header(std::vector<std::uint8_t>& out) {
         for (std::uint16_t row : glyph) put16(out, row);
 }
 
+void ChangeEncoder::repeat(std::vector<std::uint8_t>& out) { out.push_back(kEndOfFrame); }
+
 void ChangeEncoder::add(const Frame& frame, std::vector<std::uint8_t>& out) {
     const Frame* before = previous_ ? &*previous_ : nullptr;
     if (before && same_memory(*before, frame)) {  // nothing to say, nothing to keep

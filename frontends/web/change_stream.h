@@ -37,6 +37,8 @@ class ChangeEncoder {
     static void header(std::vector<std::uint8_t>& out);
     // Appends the records that turn the previous frame into `frame`.
     void add(const Frame& frame, std::vector<std::uint8_t>& out);
+    // Appends a frame that shows what the one before showed: no records.
+    static void repeat(std::vector<std::uint8_t>& out);
 
   private:
     std::optional<Frame> previous_;

@@ -256,7 +256,8 @@ TEST_F(GifSinkTest, TheFileTheMemoryAndTheReplayedStreamAreOneGif) {
                 recording.add(frame);
                 direct.add(frame);
             }
-            recording.finish(display);
+            if (const auto last = recording.ending(display)) recording.add(*last);
+            recording.finish();
             if (!(display == frames.back())) direct.add(display);
             direct.finish();
 

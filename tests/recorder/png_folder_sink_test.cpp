@@ -55,7 +55,8 @@ TEST(PngFolderSink, EveryFrameIsTheFileItsFrameAloneWouldMake) {
         PngFolderSink sink(folder, 0);
         Recording recording({&sink}, Frame{});
         for (const Frame& frame : frames) recording.add(frame);
-        recording.finish(frames.back());
+        if (const auto last = recording.ending(frames.back())) recording.add(*last);
+        recording.finish();
     }
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const fs::path alone = temp / ("alone" + std::to_string(i) + ".png");

@@ -67,7 +67,8 @@ TEST(Recording, EqualFramesAreRepeatsAndTheDisplayEndsItWhenItDiffers) {
         Recording recording({&log}, c.before);
         std::uint64_t number = 0;
         for (const Frame& frame : c.frames) recording.add(numbered(frame, ++number));
-        recording.finish(c.display);
+        if (const auto last = recording.ending(c.display)) recording.add(*last);
+        recording.finish();
         EXPECT_EQ(log.calls, c.calls) << c.what;
         EXPECT_TRUE(recording.shown() == c.display) << c.what;
     }

@@ -1,6 +1,5 @@
 // vga record: whatever an adapter shows, from now on, into any target that
 // vga run --record takes.
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -82,7 +81,7 @@ void add_record_command(CLI::App& app, int& status) {
         options.on_frame = [&progress](std::uint64_t frames) { progress.update(frames); };
         // A reader of standard output that stopped early (`| head -c 100`)
         // ends the recording, quietly, as GNU tools end.
-        const auto reader_gone = [&] { return opt->target == "-" && reader_left(STDOUT_FILENO); };
+        const auto reader_gone = [&] { return recording_reader_left(opt->target); };
         options.still_wanted = [&] { return !reader_gone(); };
         try {
             const std::uint64_t frames = record_adapter(adapter, *sink, stop, options);

@@ -13,4 +13,8 @@ namespace vga::cli {
 std::unique_ptr<FrameSink> make_recording_sink(const char* command, const std::string& target,
                                                const SinkOptions& options);
 
+// The recording goes to standard output (target "-") and its reader has
+// stopped reading (`| head -c 100`): the command ends quietly, as GNU tools do.
+bool recording_reader_left(const std::string& target);
+
 }  // namespace vga::cli

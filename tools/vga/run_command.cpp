@@ -3,8 +3,6 @@
 // word that is not one of them; everything from there on is the command,
 // byte for byte.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -246,7 +244,7 @@ int run(const RunArgs& args) {
     } catch (const std::exception&) {
         if (const int sig = held.came(); sig && !started) return 128 + sig;
         // A reader of the recording that stopped early ended the run, quietly.
-        if (args.record == "-" && reader_left(STDOUT_FILENO)) return 128 + SIGPIPE;
+        if (recording_reader_left(args.record)) return 128 + SIGPIPE;
         throw;
     }
 }
